@@ -1,0 +1,45 @@
+// The memory backend's side door for tests and benchmarks: the keys ReadKey will return, the
+// drawing area, and a log of every platform call with its arguments, in order. No window, no
+// thread, no pacing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+
+namespace memory {
+
+struct Call {
+  std::string name;             // "Line", "ReadKey", ...
+  std::vector<long> arguments;  // in the order of the interface; ReadKey logs the code returned
+  std::string text;             // InitGraph's title
+};
+
+// Thrown by ReadKey when the script has no key left, so that a test fails (or stops a program
+// body on purpose) instead of blocking for ever.
+struct KeyScriptExhausted : std::runtime_error {
+  KeyScriptExhausted() : std::runtime_error("ReadKey called with no scripted key left") {}
+};
+
+// Back to the state before InitGraph: black area, no keys, empty log, logging on.
+void reset();
+
+void pushKeys(std::initializer_list<uint8_t> codes);
+void pushKeys(const uint8_t *codes, size_t count);
+size_t keysLeft();
+
+const Canvas &canvas();
+uint8_t pixel(int x, int y);
+bool windowOpen();
+
+const std::vector<Call> &calls();
+void clearCalls();
+// Long runs switch the log off to keep memory flat.
+void setLogging(bool on);
+
+}  // namespace memory

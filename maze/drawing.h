@@ -1,0 +1,8 @@
+// Turns cells into pixels: the wall lattice, single wall segments and the marker disc.
+#pragma once
+
+#include <cstdint>
+
+void drawGrid();
+void eraseWall(uint16_t column, uint16_t row, uint8_t direction);
+void drawMarker(uint16_t column, uint16_t row, uint16_t colour);
