@@ -23,8 +23,10 @@ struct Cell {
   uint8_t flags;
 };
 
-// Indexed grid[column][row], both 1-based; index 0 is unused.
-extern Cell grid[MAX_COLUMNS + 1][MAX_ROWS + 1];
+// Indexed grid[column][row], both 1-based. Column 0, row 0 and the column and row past the
+// capacity are a ring of cells that stays zero, so a position stepped out of the grid still
+// names a cell in the array.
+extern Cell grid[MAX_COLUMNS + 2][MAX_ROWS + 2];
 
 extern uint16_t cellSize;
 extern uint16_t halfCell;
