@@ -15,7 +15,17 @@ extern FrontierEntry frontier[FRONTIER_CAPACITY + 1];
 extern uint16_t frontierCount;
 extern uint8_t openMask;
 
+// Called by the session once per round, after chooseRoundSize, with the window open: draws the
+// wall grid, seeds the random source from the tick count and carves the whole maze. Ends the
+// process with exit code 1, window closed, when the frontier overflows.
 void generateMaze();
+
+// The two halves of a generation around its seeding, so that tests and benchmarks can carve a
+// maze from a seed of their choice: clearMaze empties the whole grid and the frontier; growMaze
+// carves the maze into them from a random start cell.
+void clearMaze();
+void growMaze();
+
 void addToFrontier(uint16_t column, uint16_t row, uint8_t direction);
 void addToMaze(uint16_t column, uint16_t row);
 uint8_t randomDirection();

@@ -3,5 +3,4 @@
 
 #include <cstdint>
 
-void walkPlayer(uint16_t startColumn, uint16_t startRow, uint16_t targetColumn,
-                uint16_t targetRow);
+void walkPlayer(uint16_t startColumn, uint16_t startRow, uint16_t targetColumn, uint16_t targetRow);
