@@ -1,0 +1,433 @@
+// The SDL2 window backend: one window on a thread of its own, which makes every SDL call, shows
+// the shared drawing area through the palette and turns events into key codes. It adds no drawing
+// of its own, and it opens a real window or ends the program: it never runs off-screen.
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <errno.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "backend.h"
+#include "canvas.h"
+#include "graph.h"
+#include "keymap.h"
+#include "keyqueue.h"
+
+namespace {
+
+// Drawing calls beyond this rate wait, so that a maze visibly grows on screen.
+constexpr int DRAWING_CALLS_PER_SECOND = 20000;
+// How many drawing calls go by between two looks at the clock.
+constexpr int PACING_BATCH = 50;
+// The window is presented at most this often (about 60 frames a second).
+constexpr Uint32 FRAME_MS = 16;
+constexpr int EXIT_NO_WINDOW = 2;
+
+using Clock = std::chrono::steady_clock;
+constexpr Clock::duration BATCH_TIME =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(PACING_BATCH)) /
+    DRAWING_CALLS_PER_SECOND;
+
+// What the window thread is told through SDL's event queue.
+enum WakeReason { WAKE_PRESENT = 1, WAKE_CLOSE = 2 };
+
+enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
+
+// Plain pthread objects with static initialisers and no destructors: when Xlib ends the process
+// from the window thread (display lost), exit() must not wait on a condition variable that the
+// program's thread is blocked in.
+pthread_mutex_t drawLock = PTHREAD_MUTEX_INITIALIZER;
+Canvas area;            // guarded by drawLock
+bool presentRequested;  // guarded by drawLock: a WAKE_PRESENT is on its way
+
+pthread_mutex_t keyLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t keyArrived = PTHREAD_COND_INITIALIZER;
+KeyQueue keyQueue;  // guarded by keyLock
+
+pthread_mutex_t startLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t startChanged = PTHREAD_COND_INITIALIZER;
+WindowState windowState;  // guarded by startLock
+char failure[256];        // guarded by startLock
+bool closeWoken;          // guarded by startLock: CloseGraph's wake-up has left SDL_PushEvent
+
+// The program's thread only.
+pthread_t windowThread;
+bool windowOpen;
+Clock::time_point budgetEnd;
+int callsSinceCheck;
+
+// The window thread only.
+SDL_Window *window;
+SDL_Surface *surface;
+Uint32 mappedPalette[PALETTE_SIZE];
+KeyTranslation translation;
+XErrorHandler previousErrorHandler;
+
+// SDL wakes a thread waiting for events by sending its window a message through a second X
+// connection, so CloseGraph's wake-up can reach the server after the window was destroyed on the
+// first one. The server's BadWindow answer is harmless, the window is gone on purpose, but
+// Xlib's default handler would end the program for it. Installed before SDL_Init, so that SDL
+// puts it back when it restores the handler it found, before closing that second connection.
+int ignoreLateWakeUps(Display *display, XErrorEvent *error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previousErrorHandler(display, error);
+}
+
+// Called by the window thread when the window cannot be opened; InitGraph prints the reason.
+void *reportFailure(const char *reason) {
+  XSetErrorHandler(previousErrorHandler);
+  pthread_mutex_lock(&startLock);
+  std::snprintf(failure, sizeof failure, "%s", reason);
+  windowState = WINDOW_FAILED;
+  pthread_cond_signal(&startChanged);
+  pthread_mutex_unlock(&startLock);
+  return nullptr;
+}
+
+void reportOpen() {
+  pthread_mutex_lock(&startLock);
+  windowState = WINDOW_OPEN;
+  pthread_cond_signal(&startChanged);
+  pthread_mutex_unlock(&startLock);
+}
+
+// x11 first; Wayland only when a compositor is named, since its client library complains on
+// standard error when it finds none. SDL_VIDEODRIVER in the environment still wins.
+const char *videoDrivers() {
+  return std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11";
+}
+
+bool offScreenDriver(const char *name) {
+  return name == nullptr || std::strcmp(name, "dummy") == 0 ||
+         std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "evdev") == 0;
+}
+
+bool fetchSurface() {
+  surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return false;
+  const Rgb *palette = defaultPalette();
+  for (int i = 0; i < PALETTE_SIZE; ++i)
+    mappedPalette[i] = SDL_MapRGB(surface->format, palette[i].r, palette[i].g, palette[i].b);
+  return true;
+}
+
+// Converts a rectangle of the drawing area into the window surface; drawLock is held.
+void convert(const DirtyRect &r) {
+  const int bytes = surface->format->BytesPerPixel;
+  for (int y = r.y1; y <= r.y2; ++y) {
+    const uint8_t *from = &area.pixels[y][r.x1];
+    uint8_t *to = static_cast<uint8_t *>(surface->pixels) + y * surface->pitch + r.x1 * bytes;
+    const int width = r.x2 - r.x1 + 1;
+    switch (bytes) {
+      case 4: {
+        Uint32 *out = reinterpret_cast<Uint32 *>(to);
+        for (int i = 0; i < width; ++i) out[i] = mappedPalette[from[i]];
+        break;
+      }
+      case 2: {
+        Uint16 *out = reinterpret_cast<Uint16 *>(to);
+        for (int i = 0; i < width; ++i) out[i] = Uint16(mappedPalette[from[i]]);
+        break;
+      }
+      case 1:
+        for (int i = 0; i < width; ++i) to[i] = Uint8(mappedPalette[from[i]]);
+        break;
+      default:
+        for (int i = 0; i < width; ++i) std::memcpy(to + i * bytes, &mappedPalette[from[i]], 3);
+        break;
+    }
+  }
+}
+
+// Shows what changed, or everything after an expose; a surface gone stale is fetched again.
+// Returns false when the window had no usable surface.
+bool present(bool everything) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  if (surface == nullptr || surface->w != width || surface->h != height) {
+    if (!fetchSurface()) return false;
+    everything = true;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  // A window manager may have made the window larger than the drawing area.
+  if (everything && (surface->w > CANVAS_WIDTH || surface->h > CANVAS_HEIGHT))
+    SDL_FillRect(surface, nullptr, mappedPalette[0]);
+  pthread_mutex_lock(&drawLock);
+  DirtyRect r = canvasTakeDirty(area);
+  presentRequested = false;
+  if (everything) r = DirtyRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+  if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
+  if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
+  if (!r.empty() && r.y1 <= r.y2) convert(r);
+  pthread_mutex_unlock(&drawLock);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (r.empty() || r.y1 > r.y2) return true;
+  SDL_Rect rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
+  if (everything) rect = SDL_Rect{0, 0, surface->w, surface->h};
+  if (SDL_UpdateWindowSurfaceRects(window, &rect, 1) == 0) return true;
+  surface = nullptr;
+  return false;
+}
+
+void queueKeys(const SDL_Event &event) {
+  TranslatedKey keys[MAX_KEYS_PER_EVENT];
+  const int count = translateEvent(translation, event, keys);
+  if (count == 0) return;
+  pthread_mutex_lock(&keyLock);
+  for (int i = 0; i < count; ++i) keyQueuePush(keyQueue, keys[i].codes, keys[i].count);
+  pthread_cond_signal(&keyArrived);
+  pthread_mutex_unlock(&keyLock);
+}
+
+// The window thread's loop: sleeps in SDL_WaitEvent until an event or a due frame, so an idle
+// window costs nothing. Returns when CloseGraph asks.
+void runWindow() {
+  bool presentDue = false, repaintDue = false;
+  Uint32 lastPresent = SDL_GetTicks();
+  for (;;) {
+    SDL_Event event;
+    int got;
+    if (presentDue || repaintDue) {
+      const Uint32 since = SDL_GetTicks() - lastPresent;
+      got = since >= FRAME_MS ? SDL_PollEvent(&event)
+                              : SDL_WaitEventTimeout(&event, int(FRAME_MS - since));
+    } else {
+      got = SDL_WaitEvent(&event);
+      if (got == 0) SDL_Delay(FRAME_MS);  // an SDL failure must not turn into a busy loop
+    }
+    while (got) {
+      if (event.type == SDL_USEREVENT) {
+        if (event.user.code == WAKE_CLOSE) {
+          // SDL_Quit must not pull SDL's state away while CloseGraph is still inside
+          // SDL_PushEvent.
+          pthread_mutex_lock(&startLock);
+          while (!closeWoken) pthread_cond_wait(&startChanged, &startLock);
+          pthread_mutex_unlock(&startLock);
+          return;
+        }
+        presentDue = true;
+      } else if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            repaintDue = true;
+            break;
+          default:
+            break;
+        }
+      }
+      queueKeys(event);
+      got = SDL_PollEvent(&event);
+    }
+    if ((presentDue || repaintDue) && SDL_GetTicks() - lastPresent >= FRAME_MS) {
+      // A present that failed is tried again in full at the next frame.
+      repaintDue = !present(repaintDue);
+      presentDue = false;
+      lastPresent = SDL_GetTicks();
+    }
+  }
+}
+
+void *windowMain(void *title) {
+  previousErrorHandler = XSetErrorHandler(ignoreLateWakeUps);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers());
+  // A demo that waits at a key prompt should not keep the screen awake for ever, and a plain
+  // window should leave the desktop's compositor on.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    char reason[256];
+    const char *display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != 0)
+      std::snprintf(reason, sizeof reason, "%s (DISPLAY=%s)", SDL_GetError(), display);
+    else
+      std::snprintf(reason, sizeof reason, "%s (DISPLAY is not set)", SDL_GetError());
+    return reportFailure(reason);
+  }
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (offScreenDriver(driver)) {
+    char reason[128];
+    std::snprintf(reason, sizeof reason, "no display (only the %s video driver)",
+                  driver ? driver : "no");
+    SDL_Quit();
+    return reportFailure(reason);
+  }
+  window = SDL_CreateWindow(static_cast<const char *>(title), SDL_WINDOWPOS_CENTERED,
+                            SDL_WINDOWPOS_CENTERED, CANVAS_WIDTH, CANVAS_HEIGHT, SDL_WINDOW_SHOWN);
+  if (window == nullptr || !fetchSurface()) {
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
+    if (window != nullptr) SDL_DestroyWindow(window);
+    SDL_Quit();
+    return reportFailure(reason);
+  }
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+  SDL_StartTextInput();
+  translation = KeyTranslation{};
+  present(true);
+  reportOpen();
+  runWindow();
+  SDL_DestroyWindow(window);
+  window = nullptr;
+  surface = nullptr;
+  SDL_Quit();
+  XSetErrorHandler(previousErrorHandler);
+  return nullptr;
+}
+
+void wake(WakeReason reason) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_USEREVENT;
+  event.user.code = reason;
+  while (SDL_PushEvent(&event) < 0) SDL_Delay(1);  // only when SDL's queue is full
+}
+
+// Called before every drawing call: a running budget of DRAWING_CALLS_PER_SECOND, looked at once
+// per batch. Time the program spends elsewhere is not banked as credit for a later burst.
+void pace() {
+  if (++callsSinceCheck < PACING_BATCH) return;
+  callsSinceCheck = 0;
+  const Clock::time_point now = Clock::now();
+  budgetEnd += BATCH_TIME;
+  if (budgetEnd < now)
+    budgetEnd = now;
+  else
+    std::this_thread::sleep_until(budgetEnd);
+}
+
+// Called with drawLock held after a drawing call; tells whether the window thread must be woken.
+bool needsWake() {
+  if (presentRequested || area.dirty.empty()) return false;
+  presentRequested = true;
+  return true;
+}
+
+void finishDrawing() {
+  const bool wakeWindow = windowOpen && needsWake();
+  pthread_mutex_unlock(&drawLock);
+  if (wakeWindow) wake(WAKE_PRESENT);
+}
+
+}  // namespace
+
+void backendNote(const char *, std::initializer_list<long>) {}
+
+void InitGraph(int16_t &, int16_t &, const char *title) {
+  if (windowOpen) return;
+  pthread_mutex_lock(&drawLock);
+  canvasReset(area);
+  canvasTakeDirty(area);  // the window thread shows the whole area when it opens
+  presentRequested = false;
+  pthread_mutex_unlock(&drawLock);
+  pthread_mutex_lock(&keyLock);
+  keyQueueClear(keyQueue);
+  pthread_mutex_unlock(&keyLock);
+
+  windowState = WINDOW_STARTING;
+  closeWoken = false;
+  const char *why = "cannot start the window thread";
+  if (pthread_create(&windowThread, nullptr, windowMain, const_cast<char *>(title)) == 0) {
+    pthread_mutex_lock(&startLock);
+    while (windowState == WINDOW_STARTING) pthread_cond_wait(&startChanged, &startLock);
+    const bool opened = windowState == WINDOW_OPEN;
+    pthread_mutex_unlock(&startLock);
+    if (opened) {
+      windowOpen = true;
+      budgetEnd = Clock::now();
+      callsSinceCheck = 0;
+      return;
+    }
+    pthread_join(windowThread, nullptr);
+    why = failure;
+  }
+  std::fprintf(stderr, "%s: cannot open the graphics window: %s\n", program_invocation_short_name,
+               why);
+  std::exit(EXIT_NO_WINDOW);
+}
+
+void CloseGraph() {
+  if (!windowOpen) return;
+  windowOpen = false;
+  wake(WAKE_CLOSE);
+  pthread_mutex_lock(&startLock);
+  closeWoken = true;
+  pthread_cond_signal(&startChanged);
+  pthread_mutex_unlock(&startLock);
+  pthread_join(windowThread, nullptr);
+}
+
+void ClearDevice() {
+  pace();
+  pthread_mutex_lock(&drawLock);
+  canvasClear(area);
+  finishDrawing();
+}
+
+void SetColor(uint16_t colour) {
+  pthread_mutex_lock(&drawLock);
+  area.color = uint8_t(colour);
+  pthread_mutex_unlock(&drawLock);
+}
+
+void SetFillStyle(uint16_t, uint16_t colour) {
+  pthread_mutex_lock(&drawLock);
+  area.fillColor = uint8_t(colour);
+  pthread_mutex_unlock(&drawLock);
+}
+
+void SetLineStyle(uint16_t, uint16_t, uint16_t) {}
+
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  pace();
+  pthread_mutex_lock(&drawLock);
+  canvasLine(area, x1, y1, x2, y2);
+  finishDrawing();
+}
+
+void Circle(int16_t x, int16_t y, uint16_t r) {
+  pace();
+  pthread_mutex_lock(&drawLock);
+  canvasCircle(area, x, y, r);
+  finishDrawing();
+}
+
+void FillEllipse(int16_t x, int16_t y, uint16_t rx, uint16_t ry) {
+  pace();
+  pthread_mutex_lock(&drawLock);
+  canvasFillEllipse(area, x, y, rx, ry);
+  finishDrawing();
+}
+
+int16_t GetMaxX() {
+  return CANVAS_WIDTH - 1;
+}
+int16_t GetMaxY() {
+  return CANVAS_HEIGHT - 1;
+}
+
+uint8_t ReadKey() {
+  pthread_mutex_lock(&keyLock);
+  while (keyQueueEmpty(keyQueue)) pthread_cond_wait(&keyArrived, &keyLock);
+  const uint8_t code = keyQueuePop(keyQueue);
+  pthread_mutex_unlock(&keyLock);
+  // Waiting for a key earns no drawing credit.
+  budgetEnd = Clock::now();
+  callsSinceCheck = 0;
+  return code;
+}
+
+uint16_t RGBColor(uint8_t red, uint8_t green, uint8_t blue) {
+  return nearestPaletteEntry(red, green, blue);
+}

@@ -1,0 +1,470 @@
+"""Helpers for end-to-end tests of programs in a real X window: start a program and read its
+output, find its window by title, type real keys, take screenshots with xwd and compare them.
+
+Python standard library only, plus the X tools xdotool, xwd, xwininfo and xprop. No image
+library: xwd's format is parsed here, PNG is written here with zlib. The window manager is
+optional; where one matters (minimising, activating) the helpers fall back to plain X requests.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import queue
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import zlib
+
+X_TOOLS = ("xdotool", "xwd", "xwininfo", "xprop")
+
+# A test started in the background by a shell without job control inherits an ignored SIGINT,
+# and so would every program it starts. With a handler of our own here, exec gives the programs
+# the default action back, as they have when started from a terminal.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
+def missing_tools():
+    """The X tools the helpers need that are not on PATH."""
+    return [tool for tool in X_TOOLS if shutil.which(tool) is None]
+
+
+def require_display(test_case):
+    """Fails the test (not skips it) when there is no display or a tool is missing: a window
+    test that silently does not run would hide a broken test set-up."""
+    if not os.environ.get("DISPLAY"):
+        test_case.fail("DISPLAY is not set: window tests need an X server (for example Xvfb)")
+    tools = missing_tools()
+    if tools:
+        test_case.fail("missing X tools: " + " ".join(tools))
+
+
+# ---------------------------------------------------------------------------------------------
+# Programs
+
+
+class Program:
+    """A program under test, its standard output read line by line on a thread of its own and its
+    standard error kept in a file, so that neither pipe can fill up and stall it."""
+
+    def __init__(self, argv, env=None):
+        self.argv = list(argv)
+        self._lines = queue.Queue()
+        self.output = []
+        self._stderr = tempfile.TemporaryFile()
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(
+            self.argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=self._stderr, env=env, text=True, bufsize=1)
+        self.pid = self.process.pid
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self._lines.put(line.rstrip("\n"))
+        self._lines.put(None)
+
+    def next_line(self, timeout):
+        """The next line of output, or None when the program ended or nothing came in time."""
+        try:
+            line = self._lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
+        if line is not None:
+            self.output.append(line)
+        return line
+
+    def wait_for_line(self, wanted, timeout=20):
+        """Reads lines until one equals wanted (or matches it, when it is a compiled pattern);
+        returns that line, or None on timeout or end of output."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            line = self.next_line(left)
+            if line is None:
+                return None
+            if (wanted.fullmatch(line) if isinstance(wanted, re.Pattern) else line == wanted):
+                return line
+
+    def read_lines(self, count, timeout=10):
+        """The next count lines (fewer when the time runs out or the output ends)."""
+        deadline = time.monotonic() + timeout
+        lines = []
+        while len(lines) < count:
+            left = deadline - time.monotonic()
+            line = self.next_line(left) if left > 0 else None
+            if line is None:
+                break
+            lines.append(line)
+        return lines
+
+    def wait(self, timeout=20):
+        """The exit code, or None when the program is still running after timeout seconds. A
+        program killed by a signal gives the negative signal number."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stderr(self):
+        self._stderr.seek(0)
+        return self._stderr.read().decode("utf-8", "replace")
+
+    def cpu_seconds(self):
+        """User plus system CPU time used so far, from /proc."""
+        with open(f"/proc/{self.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def peak_rss_kb(self):
+        """Peak resident memory so far (VmHWM), in kB; read while the program runs."""
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return None
+
+    def stop(self):
+        """Ends the program if it still runs (SIGTERM, then SIGKILL) and reaps it."""
+        if self.running():
+            self.process.send_signal(signal.SIGTERM)
+            if self.wait(5) is None:
+                self.process.kill()
+                self.wait(5)
+        self._reader.join(5)
+        self.process.stdout.close()
+        self._stderr.close()
+
+
+# ---------------------------------------------------------------------------------------------
+# Windows and keys
+
+
+def _run(argv, timeout=10, check=True):
+    result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                            timeout=timeout)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed ({result.returncode}): {result.stderr}")
+    return result
+
+
+def search_windows(title, pid=None):
+    """Ids of the windows whose name is exactly title (and that belong to pid, when given)."""
+    argv = ["xdotool", "search"]
+    if pid is not None:
+        argv += ["--all", "--pid", str(pid)]
+    argv += ["--name", "^" + re.escape(title) + "$"]
+    result = _run(argv, check=False)
+    return [int(line) for line in result.stdout.split()]
+
+
+def find_window(title, pid=None, timeout=10):
+    """The id of the viewable window titled title (of pid, when given); None if none shows up in
+    time."""
+    deadline = time.monotonic() + timeout
+    while True:
+        for wid in search_windows(title, pid):
+            if map_state(wid) == "IsViewable":
+                return wid
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.05)
+
+
+def window_info(wid):
+    """xwininfo's fields as a dict ("Width", "Absolute upper-left X", "Map State", ...); empty
+    when the window no longer exists."""
+    target = ["-root"] if wid == "root" else ["-id", str(wid)]
+    result = _run(["xwininfo"] + target, check=False)
+    info = {}
+    for line in result.stdout.splitlines():
+        key, sep, value = line.strip().partition(":")
+        if sep:
+            info[key.strip()] = value.strip()
+    return info
+
+
+def map_state(wid):
+    """"IsViewable", "IsUnviewable", "IsUnMapped", or None when the window is gone."""
+    return window_info(wid).get("Map State")
+
+
+def wait_for_map_state(wid, states, timeout=5):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if map_state(wid) in states:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def screen_size():
+    info = window_info("root")
+    return int(info["Width"]), int(info["Height"])
+
+
+def window_manager_running():
+    result = _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+    return "window id" in result.stdout
+
+
+def size_hints(wid):
+    """The window's WM_NORMAL_HINTS minimum and maximum sizes as ((w, h), (w, h)), None where
+    a size is not given."""
+    text = _run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS"], check=False).stdout
+
+    def size(kind):
+        m = re.search(rf"program specified {kind} size: (\d+) by (\d+)", text)
+        return (int(m.group(1)), int(m.group(2))) if m else None
+
+    return size("minimum"), size("maximum")
+
+
+def focus(wid):
+    """Gives the window the keyboard focus: through the window manager when there is one,
+    directly otherwise."""
+    if window_manager_running():
+        if _run(["xdotool", "windowactivate", "--sync", str(wid)], check=False).returncode == 0:
+            return
+    _run(["xdotool", "windowfocus", "--sync", str(wid)])
+
+
+def send_keys(wid, keys, delay_ms=40):
+    """Types keys (xdotool key names such as "Up", "ctrl+Up", "shift+h", "Escape") into the
+    window as real key presses from the X server, the way a person types them."""
+    focus(wid)
+    _run(["xdotool", "key", "--delay", str(delay_ms)] + list(keys), timeout=60)
+
+
+def minimize(wid):
+    """Minimises the window and waits until it is no longer viewable. Without a window manager,
+    which would iconify it by unmapping it, it is unmapped directly."""
+    _run(["xdotool", "windowminimize", str(wid)], check=False)
+    if wait_for_map_state(wid, ("IsUnMapped", "IsUnviewable"), timeout=2):
+        return
+    _run(["xdotool", "windowunmap", "--sync", str(wid)])
+
+
+def restore(wid):
+    """Maps a minimised window again and waits until it is viewable."""
+    _run(["xdotool", "windowmap", "--sync", str(wid)], check=False)
+    if window_manager_running():
+        _run(["xdotool", "windowactivate", str(wid)], check=False)
+    return wait_for_map_state(wid, ("IsViewable",))
+
+
+def kill_client(wid):
+    """Cuts the X connection of the program that owns the window, as a lost display would."""
+    _run(["xdotool", "windowkill", str(wid)])
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def request_close(wid):
+    """Sends the window the close request a window manager sends when its close box is clicked
+    (WM_PROTOCOLS / WM_DELETE_WINDOW), with or without a window manager running."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_XEvent)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = _XEvent()
+        message = event.xclient
+        message.type = 33  # ClientMessage
+        message.window = wid
+        message.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        message.format = 32
+        message.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        message.data[1] = 0  # CurrentTime
+        # With an empty event mask the event goes to the client that created the window.
+        xlib.XSendEvent(display, wid, 0, 0, ctypes.byref(event))
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+
+class Image:
+    """An RGB picture: width, height and 3 bytes per pixel, row by row from the top."""
+
+    def __init__(self, width, height, rgb):
+        if len(rgb) != width * height * 3:
+            raise ValueError("pixel data does not match the size")
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def __eq__(self, other):
+        return (isinstance(other, Image) and (self.width, self.height, self.rgb) ==
+                (other.width, other.height, other.rgb))
+
+    def differences(self, other, limit=10):
+        """How many pixels differ, and the first few as (x, y, ours, theirs)."""
+        if (self.width, self.height) != (other.width, other.height):
+            return -1, [("size", (self.width, self.height), (other.width, other.height))]
+        count, first = 0, []
+        a, b = self.rgb, other.rgb
+        for i in range(0, len(a), 3):
+            if a[i:i + 3] != b[i:i + 3]:
+                count += 1
+                if len(first) < limit:
+                    p = i // 3
+                    first.append((p % self.width, p // self.width, tuple(a[i:i + 3]),
+                                  tuple(b[i:i + 3])))
+        return count, first
+
+
+def parse_xwd(data):
+    """An Image from the bytes of an xwd dump (X Window Dump, file version 7)."""
+    fields = struct.unpack(">25I", data[:100])
+    (header_size, version, _pixmap_format, _depth, width, height, _xoffset, byte_order,
+     _bitmap_unit, _bit_order, _bitmap_pad, bits_per_pixel, bytes_per_line, visual_class,
+     red_mask, green_mask, blue_mask, _bits_per_rgb, _colormap_entries, ncolors,
+     *_window) = fields
+    if version != 7:
+        raise ValueError(f"unknown xwd version {version}")
+    colormap = {}
+    offset = header_size
+    for _ in range(ncolors):
+        pixel, red, green, blue = struct.unpack(">IHHH", data[offset:offset + 10])
+        colormap[pixel] = (red >> 8, green >> 8, blue >> 8)
+        offset += 12
+    pixels = data[offset:offset + bytes_per_line * height]
+    bytes_per_pixel = bits_per_pixel // 8
+    out = bytearray(width * height * 3)
+    true_colour = visual_class in (4, 5)  # TrueColor, DirectColor
+    if (true_colour and bits_per_pixel == 32 and byte_order == 0 and
+            (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF)):
+        # The usual 24-bit screen, in bulk.
+        for y in range(height):
+            row = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+            line = bytearray(width * 3)
+            line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
+            out[y * width * 3:(y + 1) * width * 3] = line
+        return Image(width, height, out)
+    if bits_per_pixel % 8:
+        raise ValueError(f"unsupported xwd pixel size {bits_per_pixel}")
+    endian = "little" if byte_order == 0 else "big"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        top = mask >> shift
+        return ((value & mask) >> shift) * 255 // top if top else 0
+
+    for y in range(height):
+        for x in range(width):
+            i = y * bytes_per_line + x * bytes_per_pixel
+            value = int.from_bytes(pixels[i:i + bytes_per_pixel], endian)
+            if true_colour:
+                rgb = (channel(value, red_mask), channel(value, green_mask),
+                       channel(value, blue_mask))
+            else:
+                rgb = colormap.get(value, (0, 0, 0))
+            out[(y * width + x) * 3:(y * width + x) * 3 + 3] = bytes(rgb)
+    return Image(width, height, out)
+
+
+def screenshot(wid):
+    """What the window shows now, taken from the X server with xwd."""
+    result = subprocess.run(["xwd", "-id", str(wid), "-silent"], stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=20)
+    if result.returncode != 0:
+        raise RuntimeError(f"xwd failed: {result.stderr.decode(errors='replace')}")
+    return parse_xwd(result.stdout)
+
+
+def read_ppm(path):
+    """An Image from a binary PPM (P6, maximum value 255)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    if not m:
+        raise ValueError(f"{path} is not an 8-bit binary PPM")
+    width, height = int(m.group(1)), int(m.group(2))
+    return Image(width, height, data[m.end():m.end() + width * height * 3])
+
+
+def write_png(image, path):
+    """Writes an Image as an 8-bit RGB PNG."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    stride = image.width * 3
+    raw = b"".join(b"\x00" + image.rgb[y * stride:(y + 1) * stride]
+                   for y in range(image.height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def wait_for_picture(wid, expected, timeout=10):
+    """Takes screenshots until the window shows expected; returns (True, shot) when it does,
+    (False, last shot) when the time runs out."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = screenshot(wid)
+        if shot == expected:
+            return True, shot
+        if time.monotonic() > deadline:
+            return False, shot
+        time.sleep(0.1)
+
+
+def wait_for_stable_picture(wid, quiet=0.5, timeout=30):
+    """Takes screenshots until the window has not changed for quiet seconds (a drawing that has
+    finished growing); returns that picture, or None when it still changes after timeout."""
+    deadline = time.monotonic() + timeout
+    last, since = screenshot(wid), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        shot = screenshot(wid)
+        if shot != last:
+            last, since = shot, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return shot
+    return None
+
+
+def explain_mismatch(shot, expected, name):
+    """A message for a failed picture comparison; both pictures are kept as PNG files in a
+    temporary folder so that a person can look at them."""
+    count, first = shot.differences(expected)
+    folder = tempfile.mkdtemp(prefix="e2e-")
+    write_png(shot, os.path.join(folder, name + "-window.png"))
+    write_png(expected, os.path.join(folder, name + "-expected.png"))
+    return f"{count} pixels differ, first (x, y, window, expected): {first}; pictures in {folder}"
