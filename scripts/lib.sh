@@ -1,0 +1,51 @@
+# shellcheck shell=bash
+# Shared by the README's two commands (run.sh, test.sh) and the other scripts: installs the Debian
+# packages a command needs, only those missing, as root or through sudo, and finds how to start
+# sanitized programs. Sourced, not run on its own; it neither builds nor starts anything.
+
+# The names among the given Debian packages that are not installed.
+missing_packages() {
+  local package
+  for package in "$@"; do
+    if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" != installed ]; then
+      echo "$package"
+    fi
+  done
+}
+
+# Installs whichever of the given packages are missing; the package lists are updated once.
+require_packages() {
+  local command_name missing
+  command_name=$(basename "$0")
+  if ! command -v dpkg-query >/dev/null; then
+    echo "$command_name: this command installs what it needs with apt-get and runs on Debian 12" >&2
+    exit 1
+  fi
+  missing=$(missing_packages "$@" | tr '\n' ' ')
+  [ -n "$missing" ] || return 0
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "$command_name: missing Debian packages, install them as root: apt-get install $missing" >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  echo "$command_name: installing $missing" >&2
+  # shellcheck disable=SC2086 # one word per package
+  "${as_root[@]}" apt-get update &&
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y --no-install-recommends $missing
+}
+
+# Sets the array `sanitized` to the prefix that starts sanitized programs with address-space
+# randomisation off: GCC 12's and clang 14's sanitizer runtimes abort on kernels that randomise
+# mmap with more bits than they expect. Empty where it cannot be switched off (some containers).
+find_sanitized_prefix() {
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    sanitized=(setarch "$(uname -m)" -R)
+  else
+    # shellcheck disable=SC2034 # used by the scripts that source this file
+    sanitized=()
+  fi
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The README's run command: installs what is missing to build and run, makes a release build and
+# starts one of the two programs in a window on the current display. It does not start a display
+# of its own and takes no options.
+set -euo pipefail
+
+usage="usage: scripts/run.sh orbilan|sinuaro"
+if [ $# -ne 1 ]; then
+  echo "$usage" >&2
+  exit 2
+fi
+program=$1
+case "$program" in
+  orbilan | sinuaro) ;;
+  *)
+    echo "run.sh: no program called '$program'; $usage" >&2
+    exit 2
+    ;;
+esac
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
+
+# Whether a window can be opened: an X display that answers, or a Wayland socket. Cheap checks
+# only; the program itself says why when its window still cannot be opened.
+display_reachable() {
+  if [ -n "${DISPLAY:-}" ]; then
+    if command -v xdpyinfo >/dev/null; then
+      xdpyinfo >/dev/null 2>&1 && return 0
+    elif command -v xset >/dev/null; then
+      xset q >/dev/null 2>&1 && return 0
+    else
+      case "$DISPLAY" in
+        :*)
+          local number=${DISPLAY#:}
+          [ -S "/tmp/.X11-unix/X${number%%.*}" ] && return 0
+          ;;
+        *) return 0 ;; # a remote display: let the program try
+      esac
+    fi
+  fi
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    local socket=$WAYLAND_DISPLAY
+    [ "${socket#/}" != "$socket" ] || socket=${XDG_RUNTIME_DIR:-/nonexistent}/$socket
+    [ -S "$socket" ] && return 0
+  fi
+  return 1
+}
+
+if ! display_reachable; then
+  echo "run.sh: no display can be reached (DISPLAY/WAYLAND_DISPLAY unset or not answering);" \
+    "run it in a desktop session, or under a virtual X server: xvfb-run -a scripts/run.sh $program" >&2
+  exit 1
+fi
+
+require_packages g++ cmake make libsdl2-dev
+
+build=build/release
+log=$build/run-build.log
+mkdir -p "$build"
+echo "run.sh: building $program in $build" >&2
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DBUILD_BENCHMARKS=OFF && cmake --build "$build" -j "$(nproc)" --target "$program"; } \
+  >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run.sh: the build failed (log in $log)" >&2
+  exit 1
+fi
+binary=$(find "$build" -name CMakeFiles -prune -o -type f -name "$program" -perm -u+x -print -quit)
+exec "$binary"

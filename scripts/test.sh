@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The README's test command, and all that CI runs: installs what is missing, builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then runs the window tests
+# again under ThreadSanitizer, all against an X server (Xvfb) of its own. It runs no benchmarks.
+#
+# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
+
+jobs=${TEST_JOBS:-2}
+if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
+  require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+    xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev
+fi
+
+# The window tests get a private X server, whatever display the caller has, and no Wayland.
+scratch=$(mktemp -d)
+xvfb_pid=
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap stop_xvfb EXIT
+trap "exit 130" INT TERM
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    cat "$scratch/xvfb.log" >&2
+    echo "test.sh: Xvfb did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+  echo "test.sh: Xvfb did not report a display within 10 s" >&2
+  exit 1
+fi
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY
+echo "test.sh: Xvfb on display $DISPLAY"
+
+find_sanitized_prefix
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+
+# Sanitized code is built at -O1: far faster than -O0, with reports that still point at lines.
+configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DWARNINGS_AS_ERRORS=ON "$@"
+}
+
+configure build/asan -DSANITIZE=address,undefined
+"${sanitized[@]}" cmake --build build/asan -j "$jobs"
+"${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" \
+  -LE window
+# Window tests one at a time: they share the one screen.
+"${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L window
+
+configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
+"${sanitized[@]}" cmake --build build/tsan -j "$jobs"
+"${sanitized[@]}" ctest --test-dir build/tsan --output-on-failure --no-tests=error -L window
