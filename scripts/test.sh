@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then runs the window tests
 # again under ThreadSanitizer, all against an X server (Xvfb) of its own. It runs no benchmarks.
 #
-# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
+# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
+# TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -27,7 +28,7 @@ stop_xvfb() {
 }
 trap stop_xvfb EXIT
 trap "exit 130" INT TERM
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$scratch/display" ] && break
@@ -65,6 +66,9 @@ configure build/asan -DSANITIZE=address,undefined
   -LE window
 # Window tests one at a time: they share the one screen.
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L window
+
+# The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
+FUZZ_SKIP_INSTALL=1 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
 
 configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 "${sanitized[@]}" cmake --build build/tsan -j "$jobs"
