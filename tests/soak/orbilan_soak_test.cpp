@@ -28,25 +28,7 @@ constexpr int CITIES = 50;
 constexpr int LONGEST_RUN = 100;
 constexpr int MEMORY_ROUND = 1000;
 
-std::mt19937 keyRandom;
 TypedKeys typed;
-
-int pick(int n) {
-  return int(keyRandom() % uint32_t(n));
-}
-
-uint8_t anyCharacter() {
-  const std::vector<uint8_t> &characters = keyCatalogue().characters;
-  for (;;) {
-    const uint8_t code = characters[size_t(pick(int(characters.size())))];
-    if (code != ESC) return code;
-  }
-}
-
-uint8_t anySecondCode() {
-  const std::vector<uint8_t> &seconds = keyCatalogue().secondCodes;
-  return seconds[size_t(pick(int(seconds.size())))];
-}
 
 // Keys for a run of the given rounds. Each round reads two codes, so code i is round i / 2's
 // first read when i is even; Esc never falls on a second read until the last one. Pairs and

@@ -30,13 +30,8 @@ constexpr uint8_t ARROW_CODES[4] = {72, 75, 77, 80};  // up, left, right, down; 
 constexpr uint8_t LOWER_CASE[4] = {'h', 'k', 'm', 'p'};
 constexpr int MEMORY_ROUND = 1000;
 
-std::mt19937 keyRandom;
 TypedKeys typed;
 WalkModel model;
-
-int pick(int n) {
-  return int(keyRandom() % uint32_t(n));
-}
 
 bool moves(uint8_t code) {
   return code == 72 || code == 75 || code == 77 || code == 80;
@@ -51,19 +46,6 @@ void typeKey(uint8_t code) {
 void typePair(uint8_t second) {
   typeKey(0);
   typeKey(second);
-}
-
-uint8_t anyCharacter() {
-  const std::vector<uint8_t> &characters = keyCatalogue().characters;
-  for (;;) {
-    const uint8_t code = characters[size_t(pick(int(characters.size())))];
-    if (code != ESC) return code;
-  }
-}
-
-uint8_t anySecondCode() {
-  const std::vector<uint8_t> &seconds = keyCatalogue().secondCodes;
-  return seconds[size_t(pick(int(seconds.size())))];
 }
 
 // A key that never moves the marker nor ends the walk.

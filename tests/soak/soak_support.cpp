@@ -134,3 +134,22 @@ long memorySlackKb() {
   return 256;
 }
 #endif
+
+std::mt19937 keyRandom;
+
+int pick(int n) {
+  return int(keyRandom() % uint32_t(n));
+}
+
+uint8_t anyCharacter() {
+  const std::vector<uint8_t> &characters = keyCatalogue().characters;
+  for (;;) {
+    const uint8_t code = characters[size_t(pick(int(characters.size())))];
+    if (code != 27) return code;  // Esc would end a run where the test does not expect it
+  }
+}
+
+uint8_t anySecondCode() {
+  const std::vector<uint8_t> &seconds = keyCatalogue().secondCodes;
+  return seconds[size_t(pick(int(seconds.size())))];
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 // SOAK_ROUNDS=n plays n rounds, SOAK_FULL=1 the full count, anything else the short default.
@@ -35,6 +36,12 @@ struct KeyCatalogue {
   std::vector<uint8_t> secondCodes;  // keys that give 0 and one of these
 };
 const KeyCatalogue &keyCatalogue();
+
+// The random typist: seeded by each soak program from soakSeed().
+extern std::mt19937 keyRandom;
+int pick(int n);          // 0 .. n - 1
+uint8_t anyCharacter();   // any one-code key but Esc
+uint8_t anySecondCode();  // the second code of any two-code key
 
 // The memory backend's key script, mirrored so that a test knows what each coming read takes.
 struct TypedKeys {
