@@ -134,6 +134,21 @@ class Program:
                     return int(line.split()[1])
         return None
 
+    def resident_kb(self):
+        """Resident memory now (VmRSS), in kB."""
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return None
+
+    def main_thread_call(self):
+        """The number of the system call the program's main thread is blocked in, None while it
+        runs, -1 when it is blocked outside one (stopped, or already ended)."""
+        with open(f"/proc/{self.pid}/syscall") as f:
+            first = f.read().split(" ", 1)[0].strip()
+        return None if first == "running" else int(first)
+
     def stop(self):
         """Ends the program if it still runs (SIGTERM, then SIGKILL) and reaps it."""
         if self.running():
@@ -266,6 +281,32 @@ def restore(wid):
 def kill_client(wid):
     """Cuts the X connection of the program that owns the window, as a lost display would."""
     _run(["xdotool", "windowkill", str(wid)])
+
+
+class DisplayHold:
+    """A connection of the test's own to the X server, kept open until close(). An X server
+    without -noreset (Xvfb's default) resets itself whenever its last client leaves and refuses
+    connections for that moment, so a program started right after another one ended can find no
+    display; while this connection stays open the server never sees its last client leave."""
+
+    def __init__(self, timeout=10):
+        self._xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self._xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self._xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # The previous test's last client may just have left: wait out the reset.
+        deadline = time.monotonic() + timeout
+        self._display = self._xlib.XOpenDisplay(None)
+        while not self._display and time.monotonic() < deadline:
+            time.sleep(0.05)
+            self._display = self._xlib.XOpenDisplay(None)
+        if not self._display:
+            raise RuntimeError("cannot open the X display")
+
+    def close(self):
+        if self._display:
+            self._xlib.XCloseDisplay(self._display)
+            self._display = None
 
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -458,6 +499,45 @@ def wait_for_stable_picture(wid, quiet=0.5, timeout=30):
         elif time.monotonic() - since >= quiet:
             return shot
     return None
+
+
+def wait_for_new_picture(wid, previous, quiet=0.5, timeout=30):
+    """Takes screenshots until the window shows something other than previous and then has not
+    changed for quiet seconds: what a key press brings once its drawing has finished, never the
+    picture from before the key. None when no such picture comes in time."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = screenshot(wid)
+        if shot != previous:
+            break
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.05)
+    return wait_for_stable_picture(wid, quiet, max(deadline - time.monotonic(), quiet + 1))
+
+
+def black_picture(width=800, height=600):
+    """A picture all in black, as a window shows it before anything is drawn."""
+    return Image(width, height, bytes(width * height * 3))
+
+
+def colour_positions(image, colours):
+    """The (x, y) of every pixel that has one of the given colours, by colour."""
+    found = {colour: [] for colour in colours}
+    wanted = {bytes(colour): found[colour] for colour in colours}
+    rgb, width = image.rgb, image.width
+    for i in range(0, len(rgb), 3):
+        hit = wanted.get(rgb[i:i + 3])
+        if hit is not None:
+            p = i // 3
+            hit.append((p % width, p // width))
+    return found
+
+
+def colours_in(image):
+    """The set of colours the picture uses."""
+    rgb = image.rgb
+    return set(zip(rgb[0::3], rgb[1::3], rgb[2::3]))
 
 
 def explain_mismatch(shot, expected, name):

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Takes the README's pictures, docs/orbilan.png and docs/sinuaro.png: makes the release build if
+# it is missing or stale, starts a private X server (Xvfb), and plays each program there with real
+# keys to a picture worth showing. It does not touch the desktop's display or the README itself.
+#
+# Knobs: SCREENSHOTS_SKIP_INSTALL=1 skips the package check; SCREENSHOTS_BUILD (default
+# build/release, the run command's build) names the build folder.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
+
+if [ "${SCREENSHOTS_SKIP_INSTALL:-0}" != 1 ]; then
+  require_packages g++ cmake make libsdl2-dev xvfb xdotool x11-apps x11-utils python3
+fi
+
+build=${SCREENSHOTS_BUILD:-build/release}
+log=$build/screenshots-build.log
+mkdir -p "$build"
+echo "screenshots.sh: building orbilan and sinuaro in $build" >&2
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DBUILD_BENCHMARKS=OFF && cmake --build "$build" -j "$(nproc)" --target orbilan sinuaro; } \
+  >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "screenshots.sh: the build failed (log in $log)" >&2
+  exit 1
+fi
+
+scratch=$(mktemp -d)
+xvfb_pid=
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap stop_xvfb EXIT
+trap "exit 130" INT TERM
+# -noreset: the server stays up between the two programs even when neither holds a connection.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" \
+  2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    cat "$scratch/xvfb.log" >&2
+    echo "screenshots.sh: Xvfb did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+  echo "screenshots.sh: Xvfb did not report a display within 10 s" >&2
+  exit 1
+fi
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+mkdir -p docs
+ORBILAN_PROGRAM=$(realpath "$build/tour/orbilan") \
+  SINUARO_PROGRAM=$(realpath "$build/maze/sinuaro") python3 tests/e2e/screenshots.py docs

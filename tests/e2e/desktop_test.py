@@ -1,0 +1,676 @@
+"""End-to-end tests of orbilan and sinuaro as a person meets them on a desktop: the real programs
+in windows of a real window manager (openbox, started here when the display has none), driven by
+real key presses and window-manager requests, checked on xwd screenshots. They cover what lies
+around the rounds: the window, the close box and Alt+F4, minimising and covering, floods of keys,
+and every way a program ends. The rounds' own rules are tested by orbilan_test.py and
+sinuaro_test.py, and figures such as idle cost or start-up time are measured by the benchmark
+script, not here.
+
+Run one test as `desktop_test.py OrbilanDesktop.test_close_box_and_alt_f4_are_a_two_code_key`;
+ORBILAN and SINUARO name the programs, DISPLAY the X server to use.
+"""
+
+import os
+import platform
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import xshot
+
+ORBILAN = os.environ.get("ORBILAN", "orbilan")
+SINUARO = os.environ.get("SINUARO", "sinuaro")
+WIDTH, HEIGHT = 800, 600
+# Generous: under ThreadSanitizer a window takes seconds to open.
+START_TIMEOUT = 30
+FLOOD = 2000
+# A program's resident memory may still move by this much once its first floods of keys have
+# warmed it up; a leak of anything per key or per round grows beyond it over the thousands of keys
+# that follow. ThreadSanitizer's own bookkeeping grows in steps of a few hundred kB for a while.
+MEMORY_SLACK_KB = 256
+TSAN_MEMORY_SLACK_KB = 1024
+
+# The main thread's system calls that tell what a program is doing: a futex wait is ReadKey
+# waiting for a key; a sleep is the window backend pacing the drawing, so the program is in the
+# middle of drawing a stage.
+_CALLS = {"x86_64": (202, (230, 35)), "aarch64": (98, (115, 101))}
+FUTEX, SLEEPS = _CALLS.get(platform.machine(), _CALLS["x86_64"])
+
+
+def _quiet(argv, env=None):
+    return subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=20, env=env)
+
+
+def window_manager_alive():
+    """Whether a window manager runs: the root names a check window, and that window exists
+    (a window manager that was killed leaves the name behind)."""
+    text = _quiet(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
+    m = re.search(r"window id # (0x[0-9a-f]+)", text)
+    return bool(m) and _quiet(["xwininfo", "-id", m.group(1)]).returncode == 0
+
+
+_window_manager = None
+
+
+def setUpModule():
+    """Starts openbox when the display has no window manager; a window manager already there is
+    used as it is. An X server resets itself when its last client leaves and refuses
+    connections for that moment, as it may just have done after the previous test, and openbox
+    gives up at once then, so it is tried again."""
+    global _window_manager
+    if not os.environ.get("DISPLAY") or window_manager_alive():
+        return
+    for _ in range(20):
+        _window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while _window_manager.poll() is None and time.monotonic() < deadline:
+            if window_manager_alive():
+                return
+            time.sleep(0.05)
+        tearDownModule()
+        time.sleep(0.2)
+    raise RuntimeError("openbox did not start")
+
+
+def tearDownModule():
+    # SIGTERM lets openbox clear its marks on the root window for the tests that come next.
+    global _window_manager
+    if _window_manager is not None:
+        _window_manager.terminate()
+        try:
+            _window_manager.wait(10)
+        except subprocess.TimeoutExpired:
+            _window_manager.kill()
+            _window_manager.wait()
+        _window_manager = None
+
+
+# ---------------------------------------------------------------------------------------------
+# Reading pictures
+
+_MASKS = {}
+
+
+def pixels_where(shot, channel, value):
+    """One byte per pixel, 1 where the channel (0 red, 1 green, 2 blue) has value, 0 elsewhere."""
+    if value not in _MASKS:
+        _MASKS[value] = bytes(1 if i == value else 0 for i in range(256))
+    return shot.rgb[channel::3].translate(_MASKS[value])
+
+
+def positions(mask, width=WIDTH):
+    found, i = [], mask.find(1)
+    while i >= 0:
+        found.append((i % width, i // width))
+        i = mask.find(1, i + 1)
+    return found
+
+
+# orbilan draws in black, yellow (252, 252, 0) and light red (252, 124, 124) only: green 252 is
+# a city's circle, blue 124 the tour.
+def city_pixels(shot):
+    return int.from_bytes(pixels_where(shot, 1, 252), "big")
+
+
+def tour_shown(shot):
+    return shot.rgb[2::3].count(124) > 0
+
+
+def same_cities(before, after):
+    """Whether after shows the cities of before: the tour's lines may cover parts of circles but
+    add no yellow."""
+    return city_pixels(after) & ~city_pixels(before) == 0 and city_pixels(after) != 0
+
+
+# sinuaro draws in black, red (168, 0, 0) and white (252, 252, 252).
+def grid_size(size):
+    columns, rows = (WIDTH - 2) // size, (HEIGHT - 2) // size
+    return (200, 109) if columns > 200 or rows > 109 else (columns, rows)
+
+
+def cell_size(shot):
+    """The cell size of the maze on screen: the smallest size whose every visible lattice point
+    is red (a smaller lattice would put points inside the cells, which are black)."""
+    red = pixels_where(shot, 0, 168)
+    for size in range(5, 96):
+        columns, rows = grid_size(size)
+        if all(red[j * size * WIDTH + i * size]
+               for j in range(rows + 1) for i in range(min(columns, (WIDTH - 1) // size) + 1)):
+            return size
+    return None
+
+
+def maze_stage(shot):
+    """"walk" when the only white is one disc in the left-most column, "traced" when white discs
+    run from the left-most column to the right-most visible one, else None."""
+    size = cell_size(shot)
+    if size is None:
+        return None
+    white = positions(pixels_where(shot, 1, 252))
+    if not white:
+        return None
+    columns = {x // size + 1 for x, _ in white}
+    last_visible = min(grid_size(size)[0], (WIDTH - 1) // size + 1)
+    xs, ys = [x for x, _ in white], [y for _, y in white]
+    if columns == {1} and max(xs) - min(xs) == max(ys) - min(ys) < size:
+        return "walk"
+    if 1 in columns and last_visible in columns:
+        return "traced"
+    return None
+
+
+def walls(shot):
+    return pixels_where(shot, 0, 168)
+
+
+# ---------------------------------------------------------------------------------------------
+# Driving the programs
+
+
+def main_thread_blocks(program):
+    """How often the program's main thread has blocked so far; it changes once a key woke it."""
+    with open(f"/proc/{program.pid}/status") as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return None
+
+
+def waiting_for_key(program, samples=3):
+    for _ in range(samples):
+        if program.main_thread_call() != FUTEX:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+def start_typing(wid, keys, delay_ms=0):
+    """Starts typing keys into the window and returns at once with the xdotool process."""
+    xshot.focus(wid)
+    return subprocess.Popen(["xdotool", "key", "--delay", str(delay_ms)] + list(keys),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def seen_drawing(program, timeout):
+    """Watches the main thread until it is seen drawing (True) or timeout seconds pass (False).
+    Drawing is a sleep of the backend's pacing, or, on a machine too busy for the drawing to get
+    ahead of its pace, running for some milliseconds on end: longer than the step from a key
+    read to the stage it starts."""
+    deadline = time.monotonic() + timeout
+    running_since = None
+    while time.monotonic() < deadline:
+        call = program.main_thread_call()
+        now = time.monotonic()
+        if call in SLEEPS:
+            return True
+        if call is None:
+            running_since = running_since or now
+            if now - running_since > 0.003:
+                return True
+        else:
+            running_since = None
+    return False
+
+
+def hold_key(wid, key, seconds):
+    """Holds the key down for a while, so that the X server repeats it."""
+    xshot.focus(wid)
+    xshot._run(["xdotool", "keydown", key])
+    time.sleep(seconds)
+    xshot._run(["xdotool", "keyup", key])
+
+
+def close_box(wid):
+    """What a click on the close box does: wmctrl asks the window manager to close the window,
+    and the window manager sends the window its close request."""
+    xshot._run(["wmctrl", "-i", "-c", hex(wid)])
+
+
+def alt_f4(wid):
+    """Alt+F4 typed into the window, which the window manager (openbox binds it to Close) or
+    else the program itself sees."""
+    xshot.send_keys(wid, ["alt+F4"])
+
+
+def frame_extents(wid):
+    text = _quiet(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"]).stdout
+    m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", text)
+    return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+
+def built_with(path, sanitizer):
+    """Whether the program was built with the sanitizer ("asan", "tsan")."""
+    with open(path, "rb") as f:
+        return f"__{sanitizer}_init".encode() in f.read()
+
+
+def exit_allowance(path):
+    """How long a program may take to end after its display is lost: a second, and under
+    ThreadSanitizer also the pause it makes at every exit to catch races (atexit_sleep_ms)."""
+    if not built_with(path, "tsan"):
+        return 1.0
+    m = re.search(r"atexit_sleep_ms=(\d+)", os.environ.get("TSAN_OPTIONS", ""))
+    return 1.0 + (int(m.group(1)) if m else 1000) / 1000
+
+
+class private_display:
+    """An Xvfb of its own on a free display number, for a test that kills the X server; what a
+    killed server leaves behind in /tmp is removed afterwards. It does not reset when its last
+    client leaves, which would refuse the program that comes next for a moment."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], 10)
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    raise RuntimeError("Xvfb did not report a display")
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.number = int(number)
+        self.env = dict(os.environ, DISPLAY=f":{self.number}")
+        if _quiet(["xwininfo", "-root"], env=self.env).returncode != 0:
+            raise RuntimeError(f"Xvfb on :{self.number} does not answer")
+        return self
+
+    def __exit__(self, *_):
+        if self.server.poll() is None:
+            self.server.kill()
+        self.server.wait()
+        for left in (f"/tmp/.X{self.number}-lock", f"/tmp/.X11-unix/X{self.number}"):
+            try:
+                os.unlink(left)
+            except FileNotFoundError:
+                pass
+
+
+def end(program):
+    """Ends the program if it still runs, keeping its output for a look afterwards."""
+    if program.running():
+        program.process.terminate()
+        if program.wait(5) is None:
+            program.process.kill()
+            program.wait(5)
+
+
+SANITIZER_REPORT = re.compile(r"Sanitizer|runtime error:")
+
+
+class DesktopCase(unittest.TestCase):
+
+    def setUp(self):
+        xshot.require_display(self)
+        self.assertTrue(window_manager_alive(), "no window manager on the display")
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            end(program)
+        for program in self.programs:
+            self.assertNotRegex(program.stderr(), SANITIZER_REPORT, program.argv[0])
+            program.stop()
+
+    def start(self, path, title, env=None):
+        program = xshot.Program([path], env=env)
+        self.programs.append(program)
+        wid = xshot.find_window(title, program.pid, START_TIMEOUT)
+        self.assertIsNotNone(wid, f"no viewable window titled {title!r}; stderr: "
+                                  f"{program.stderr()}")
+        return program, wid
+
+    def settle(self, program, wid, since=None, timeout=60):
+        """The picture once the program waits for a key and the window shows all it drew. With
+        since (main_thread_blocks before a key was sent), only after the key has woken it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.assertTrue(program.running(), f"the program ended: {program.stderr()}")
+            if (since is None or main_thread_blocks(program) != since) and \
+                    waiting_for_key(program):
+                shot = xshot.wait_for_stable_picture(wid, 0.3, max(deadline - time.monotonic(), 1))
+                if shot is not None and waiting_for_key(program):
+                    return shot
+            time.sleep(0.02)
+        self.fail("the program did not come to wait for a key")
+
+    def act(self, program, wid, action, *arguments):
+        """Does action (a key, a close request) and returns the picture it leads to."""
+        since = main_thread_blocks(program)
+        action(wid, *arguments)
+        return self.settle(program, wid, since)
+
+    def keys(self, program, wid, *keys):
+        return self.act(program, wid, xshot.send_keys, list(keys))
+
+    def assert_still_open(self, program, wid):
+        self.assertTrue(program.running(), program.stderr())
+        self.assertEqual(xshot.map_state(wid), "IsViewable")
+
+    def assert_ends_with_code_0(self, program, wid, title):
+        self.assertEqual(program.wait(20), 0, program.stderr())
+        self.assertIsNone(xshot.map_state(wid), "the window outlived the program")
+        listed = _quiet(["wmctrl", "-l"]).stdout
+        self.assertNotIn(f" {title}\n", listed + "\n", "the window manager still lists it")
+
+    def assert_maze_stage(self, shot, stage, what):
+        if maze_stage(shot) != stage:
+            folder = tempfile.mkdtemp(prefix="e2e-")
+            xshot.write_png(shot, os.path.join(folder, "window.png"))
+            self.fail(f"{what}: the window does not show the {stage} picture (in {folder})")
+
+    def assert_memory_flat(self, program, warm_kb, path):
+        # AddressSanitizer keeps freed memory aside on purpose (its quarantine), so there any
+        # allocation at all grows the resident memory; its leak check at exit covers that build.
+        if built_with(path, "asan"):
+            return
+        grown = program.resident_kb() - warm_kb
+        slack = TSAN_MEMORY_SLACK_KB if built_with(path, "tsan") else MEMORY_SLACK_KB
+        self.assertLess(grown, slack, f"resident memory grew by {grown} kB")
+
+    # The two programs brought to a known picture and ended with Esc at the right read.
+
+    def start_orbilan(self):
+        program, wid = self.start(ORBILAN, "ORBILAN")
+        shot = self.settle(program, wid)
+        self.assertFalse(tour_shown(shot), "the cities come first")
+        return program, wid, shot
+
+    def end_orbilan(self, program, wid, shot):
+        """From either picture: Esc with the cities shown only brings up their tour; Esc with the
+        tour shown ends the program."""
+        if not tour_shown(shot):
+            cities = shot
+            shot = self.keys(program, wid, "Escape")
+            self.assertTrue(tour_shown(shot) and same_cities(cities, shot),
+                            "Esc with the cities shown must draw their tour")
+            self.assert_still_open(program, wid)
+        xshot.send_keys(wid, ["Escape"])
+        self.assert_ends_with_code_0(program, wid, "ORBILAN")
+
+    def start_sinuaro(self):
+        program, wid = self.start(SINUARO, "SINUARO")
+        shot = self.settle(program, wid)
+        self.assert_maze_stage(shot, "walk", "first walk")
+        return program, wid, shot
+
+    def end_sinuaro(self, program, wid, shot):
+        """From the walk or the traced way: Esc in the walk ends the walk, the first Esc after
+        the trace does nothing visible, the second ends the program."""
+        if maze_stage(shot) == "walk":
+            shot = self.keys(program, wid, "Escape")
+            self.assert_maze_stage(shot, "traced", "after Esc in the walk")
+        self.assertEqual(self.keys(program, wid, "Escape"), shot,
+                         "the first read after the trace must change nothing")
+        self.assert_still_open(program, wid)
+        xshot.send_keys(wid, ["Escape"])
+        self.assert_ends_with_code_0(program, wid, "SINUARO")
+
+
+class BothPrograms(DesktopCase):
+
+    def test_window_is_titled_centred_and_keeps_its_size(self):
+        screen_width, screen_height = xshot.screen_size()
+        for title, begin, finish in (("ORBILAN", self.start_orbilan, self.end_orbilan),
+                                     ("SINUARO", self.start_sinuaro, self.end_sinuaro)):
+            with self.subTest(title):
+                program, wid, shot = begin()
+                self.assertEqual(xshot.search_windows(title, program.pid), [wid])
+                info = xshot.window_info(wid)
+                self.assertEqual((int(info["Width"]), int(info["Height"])), (WIDTH, HEIGHT))
+                # The window asks for the centre; the window manager's frame may shift the
+                # drawing area by at most its own borders.
+                left, right, top, bottom = frame_extents(wid)
+                x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+                self.assertLessEqual(abs(x + WIDTH // 2 - screen_width // 2), left + right + 1)
+                self.assertLessEqual(abs(y + HEIGHT // 2 - screen_height // 2), top + bottom + 1)
+                requests = {
+                    "wmctrl resize": ["wmctrl", "-i", "-r", hex(wid), "-e", "0,-1,-1,1000,700"],
+                    "xdotool resize": ["xdotool", "windowsize", str(wid), "1000", "700"],
+                    "maximise": ["wmctrl", "-i", "-r", hex(wid), "-b",
+                                 "add,maximized_vert,maximized_horz"],
+                }
+                for name, argv in requests.items():
+                    xshot._run(argv)
+                    time.sleep(0.3)
+                    info = xshot.window_info(wid)
+                    self.assertEqual((int(info["Width"]), int(info["Height"])), (WIDTH, HEIGHT),
+                                     f"after {name}")
+                    after = self.settle(program, wid)
+                    if after != shot:
+                        self.fail(xshot.explain_mismatch(after, shot, name.replace(" ", "-")))
+                finish(program, wid, shot)
+
+    def test_picture_survives_minimising_and_covering(self):
+        for title, path, cover_title, cover_path in (
+                ("ORBILAN", ORBILAN, "SINUARO", SINUARO), ("SINUARO", SINUARO, "ORBILAN", ORBILAN)):
+            with self.subTest(title):
+                program, wid = self.start(path, title)
+                self.settle(program, wid)
+                # The richest picture: the tour over the cities, the way through the maze.
+                before = self.keys(program, wid, "Escape")
+                self.assertTrue(tour_shown(before) if title == "ORBILAN"
+                                else maze_stage(before) == "traced")
+                xshot.minimize(wid)
+                self.assertNotEqual(xshot.map_state(wid), "IsViewable")
+                time.sleep(0.3)
+                self.assertTrue(xshot.restore(wid))
+                self.assert_picture(program, wid, before, "restored")
+                # The other program opens in the same place, on top.
+                cover, cover_wid = self.start(cover_path, cover_title)
+                self.settle(cover, cover_wid)
+                self.assertEqual(xshot.window_info(cover_wid)["Absolute upper-left X"],
+                                 xshot.window_info(wid)["Absolute upper-left X"])
+                xshot.focus(wid)
+                self.assert_picture(program, wid, before, "raised-over-the-cover")
+                xshot.focus(cover_wid)
+                end(cover)
+                self.assertTrue(xshot.wait_for_map_state(wid, ("IsViewable",)))
+                self.assert_picture(program, wid, before, "uncovered")
+                self.assert_still_open(program, wid)
+
+    def assert_picture(self, program, wid, expected, name):
+        shown, shot = xshot.wait_for_picture(wid, expected, 10)
+        if not shown:
+            self.fail(xshot.explain_mismatch(shot, expected, name))
+        self.assertTrue(waiting_for_key(program), "a window event reached the program as a key")
+
+    def test_lost_x_server_ends_the_program_at_once(self):
+        for title, path in (("ORBILAN", ORBILAN), ("SINUARO", SINUARO)):
+            with self.subTest(title), private_display() as display:
+                saved = os.environ["DISPLAY"]
+                os.environ["DISPLAY"] = display.env["DISPLAY"]
+                try:
+                    program, wid = self.start(path, title, env=display.env)
+                    self.settle(program, wid)
+                finally:
+                    os.environ["DISPLAY"] = saved
+                display.server.kill()
+                lost = time.monotonic()
+                code = program.wait(10)
+                took = time.monotonic() - lost
+                self.assertIsNotNone(code, "still running 10 s after losing its display")
+                self.assertNotEqual(code, 0, program.stderr())
+                self.assertLess(took, exit_allowance(path), f"ended {took:.2f} s after the loss")
+
+    def test_without_a_display_one_line_and_exit_code_2(self):
+        bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for name, path in (("orbilan", ORBILAN), ("sinuaro", SINUARO)):
+            line = re.compile(re.escape(name) + r": cannot open the graphics window: \S.*\n")
+            for case, env in (("no DISPLAY", bare),
+                              ("no X server there", dict(bare, DISPLAY=":4099"))):
+                with self.subTest(name + ", " + case):
+                    program = xshot.Program([path], env=env)
+                    code = program.wait(30)
+                    stderr = program.stderr()
+                    out = program.read_lines(1, timeout=2)
+                    program.stop()
+                    self.assertEqual(code, 2, stderr)
+                    self.assertTrue(line.fullmatch(stderr), f"not one line: {stderr!r}")
+                    self.assertEqual(out, [], "it wrote to standard output")
+
+
+class OrbilanDesktop(DesktopCase):
+
+    def test_close_box_and_alt_f4_are_a_two_code_key(self):
+        program, wid, shot = self.start_orbilan()
+        for name, action in (("close box", close_box), ("Alt+F4", alt_f4)):
+            with self.subTest(name + ", cities shown"):
+                after = self.act(program, wid, action)
+                self.assert_still_open(program, wid)
+                self.assertFalse(tour_shown(after), "the tour and at once a new round")
+                self.assertFalse(same_cities(shot, after), "the cities of the old round")
+                shot = after
+        cities = shot
+        shot = self.keys(program, wid, "space")
+        self.assertTrue(tour_shown(shot) and same_cities(cities, shot))
+        for name, action in (("close box", close_box), ("Alt+F4", alt_f4)):
+            with self.subTest(name + ", tour shown"):
+                after = self.act(program, wid, action)
+                self.assert_still_open(program, wid)
+                self.assertTrue(tour_shown(after), "the new round's tour at once")
+                self.assertFalse(same_cities(shot, after), "the cities of the old round")
+                shot = after
+        self.end_orbilan(program, wid, shot)
+
+    def test_flood_of_arrows_and_held_space(self):
+        # Every arrow is a whole round (the tour, then new cities; or with the tour shown, new
+        # cities and at once their tour), so arrows never change which of the two is shown. A
+        # full queue drops whole keys; had it dropped half of one, the other half would count as
+        # a key of its own and switch the picture about every second flood, hence several.
+        program, wid, shot = self.start_orbilan()
+        warm_kb = None
+        for step in (FLOOD, 500, "held Space", FLOOD, 500, "held Space", 500):
+            with self.subTest(step):
+                before = shot
+                if step == "held Space":
+                    # The key repeats and runs rounds one after another; it may stop at either
+                    # picture.
+                    shot = self.act(program, wid, hold_key, "space", 2)
+                    warm_kb = warm_kb or program.resident_kb()
+                else:
+                    shot = self.act(program, wid, xshot.send_keys, ["Up"] * step, 0)
+                    self.assertEqual(tour_shown(shot), tour_shown(before),
+                                     "half an arrow was left behind")
+                self.assertFalse(same_cities(before, shot), "no round ran")
+        self.assert_memory_flat(program, warm_kb, ORBILAN)
+        # And it still answers as it should.
+        if tour_shown(shot):
+            following = self.keys(program, wid, "space")
+            self.assertFalse(tour_shown(following) or same_cities(shot, following))
+            shot = following
+        self.end_orbilan(program, wid, shot)
+
+    def test_interrupt_and_terminate_while_waiting_for_a_key(self):
+        for number in (signal.SIGINT, signal.SIGTERM):
+            for stage in ("cities shown", "tour shown"):
+                with self.subTest(f"{number.name}, {stage}"):
+                    program, wid, _ = self.start_orbilan()
+                    if stage == "tour shown":
+                        self.assertTrue(tour_shown(self.keys(program, wid, "space")))
+                    program.process.send_signal(number)
+                    self.assertEqual(program.wait(1), -number)
+                    self.assertTrue(xshot.wait_for_map_state(wid, (None,)), "the window stayed")
+
+
+class SinuaroDesktop(DesktopCase):
+
+    def test_close_box_and_alt_f4_do_nothing_in_the_walk_and_start_a_round_after_the_trace(self):
+        program, wid, shot = self.start_sinuaro()
+        for name, action in (("close box", close_box), ("Alt+F4", alt_f4)):
+            with self.subTest(name):
+                after = self.act(program, wid, action)
+                self.assert_still_open(program, wid)
+                if after != shot:
+                    self.fail(f"{name} in the walk changed the picture: " +
+                              xshot.explain_mismatch(after, shot, "walk"))
+                traced = self.keys(program, wid, "Escape")
+                self.assert_maze_stage(traced, "traced", f"Esc after the {name} in the walk")
+                shot = self.act(program, wid, action)
+                self.assert_still_open(program, wid)
+                self.assert_maze_stage(shot, "walk", f"{name} after the trace")
+        self.end_sinuaro(program, wid, shot)
+
+    def flood(self, program, wid):
+        """Ends the walk with Esc and, once the way is traced, types 2,000 Up arrows in a burst:
+        the first of them starts a new round, the next ones come while its maze is generated,
+        and its walk takes the rest. (Esc goes alone first: in the burst it would be the oldest
+        key, the one a full queue drops.) Returns the settled picture."""
+        self.assert_maze_stage(self.keys(program, wid, "Escape"), "traced", "Esc in the walk")
+        since = main_thread_blocks(program)
+        typing = start_typing(wid, ["Up"] * FLOOD)
+        drew = seen_drawing(program, 10)
+        self.assertEqual(typing.wait(60), 0, "xdotool failed")
+        self.assertTrue(drew, "the new maze was never seen being generated")
+        shot = self.settle(program, wid, since)
+        # Up never reaches the exit in the right-most column, so the walk holds them all.
+        self.assert_maze_stage(shot, "walk", "after the flood")
+        return shot
+
+    def test_flood_of_arrows_while_busy(self):
+        program, wid, first = self.start_sinuaro()
+        shot = self.flood(program, wid)
+        self.assertTrue(walls(shot) != walls(first), "no new round started")
+        settled_kb = program.resident_kb()
+        shot = self.flood(program, wid)
+        self.assert_memory_flat(program, settled_kb, SINUARO)
+        # An arrow after the trace satisfies both reads at once.
+        shot = self.keys(program, wid, "Escape")
+        self.assert_maze_stage(shot, "traced", "Esc after the flood")
+        after = self.keys(program, wid, "Down")
+        self.assert_maze_stage(after, "walk", "an arrow after the trace")
+        self.end_sinuaro(program, wid, after)
+
+    def test_interrupt_and_terminate_in_every_stage(self):
+        for number in (signal.SIGINT, signal.SIGTERM):
+            for stage in ("generation", "walk", "trace", "waiting after the trace"):
+                with self.subTest(f"{number.name}, {stage}"):
+                    program, wid, _ = self.start_sinuaro()
+                    if stage == "generation":
+                        self.signal_while_drawing(program, wid, number, "Escape", "Up")
+                    elif stage == "trace":
+                        self.signal_while_drawing(program, wid, number, None, "Escape")
+                    else:
+                        if stage == "waiting after the trace":
+                            self.assert_maze_stage(self.keys(program, wid, "Escape"), "traced",
+                                                   "Esc in the walk")
+                        program.process.send_signal(number)
+                    self.assertEqual(program.wait(1), -number)
+                    self.assertTrue(xshot.wait_for_map_state(wid, (None,)), "the window stayed")
+
+    def signal_while_drawing(self, program, wid, number, prepare, start_stage, attempts=20):
+        """Sends the signal as soon as the stage that start_stage begins is seen drawing. A stage
+        can be over before it is seen (a small maze takes milliseconds); then the next round's
+        stage is tried."""
+        for _ in range(attempts):
+            if prepare:
+                self.keys(program, wid, prepare)
+            since = main_thread_blocks(program)
+            typing = start_typing(wid, [start_stage])
+            if seen_drawing(program, 2):
+                program.process.send_signal(number)
+                typing.wait(10)
+                return
+            typing.wait(10)
+            self.settle(program, wid, since)
+            if prepare is None:
+                self.keys(program, wid, "Up")  # from the traced way to the next round's walk
+        self.fail(f"the stage after {start_stage} was never seen drawing")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)

@@ -1,0 +1,114 @@
+"""Takes the README's pictures: runs orbilan and sinuaro in real windows, plays each to a picture
+worth showing with real keys, and writes the windows' contents (800 x 600) as PNG files. Started
+by scripts/screenshots.sh, which builds the programs and provides the X server; it checks the
+programs only as far as it needs to find its pictures.
+
+usage: screenshots.py OUTPUT_FOLDER; ORBILAN_PROGRAM and SINUARO_PROGRAM name the programs.
+"""
+
+import os
+import sys
+
+import sinuaro_test
+import xshot
+
+ORBILAN = os.environ.get("ORBILAN_PROGRAM", "orbilan")
+SINUARO = os.environ.get("SINUARO_PROGRAM", "sinuaro")
+# Cell sizes whose mazes show enough corridors while the discs of the way stay easy to see.
+NICE_CELL_SIZES = range(14, 31)
+MOST_ROUNDS = 40
+
+
+def start(argv, title):
+    program = xshot.Program(argv)
+    wid = xshot.find_window(title, program.pid, 30)
+    if wid is None:
+        raise RuntimeError(f"no window titled {title}: {program.stderr()}")
+    return program, wid
+
+
+def settled(wid, previous):
+    shot = xshot.wait_for_new_picture(wid, previous, timeout=60)
+    if shot is None:
+        raise RuntimeError("the window's picture did not settle")
+    return shot
+
+
+def finish(program, wid, keys):
+    xshot.send_keys(wid, keys)
+    code = program.wait(20)
+    if code != 0:
+        raise RuntimeError(f"the program ended with {code}")
+
+
+def orbilan_with_tour():
+    program, wid = start([ORBILAN], "ORBILAN")
+    try:
+        cities = settled(wid, xshot.black_picture())
+        xshot.send_keys(wid, ["space"])
+        tour = settled(wid, cities)
+        finish(program, wid, ["Escape"])
+        return tour
+    finally:
+        program.stop()
+
+
+def maze_with_disc(wid, previous):
+    """The next maze that waits for the walk, read when its size is one to show."""
+    while True:
+        shot = settled(wid, previous)
+        if xshot.colour_positions(shot, [sinuaro_test.WHITE])[sinuaro_test.WHITE]:
+            try:
+                return shot, sinuaro_test.MazePicture(shot)
+            except ValueError:
+                return shot, None  # cell size 5: the maze runs past the window's edge
+        previous = shot
+
+
+def sinuaro_traced():
+    """New rounds until one has a cell size worth showing; a few steps of the walk there, then
+    Esc, and the traced way."""
+    program, wid = start([SINUARO], "SINUARO")
+    try:
+        shot, maze = maze_with_disc(wid, xshot.black_picture())
+        for _ in range(MOST_ROUNDS):
+            if maze is not None and maze.size in NICE_CELL_SIZES:
+                break
+            # Esc gives up the walk; once the way is traced an arrow starts the next round.
+            xshot.send_keys(wid, ["Escape"])
+            shot = settled(wid, shot)
+            xshot.send_keys(wid, ["Up"])
+            shot, maze = maze_with_disc(wid, shot)
+        else:
+            raise RuntimeError(f"no cell size in {NICE_CELL_SIZES} in {MOST_ROUNDS} rounds")
+
+        cell, came_from, keys = next(iter(maze.discs)), None, []
+        for _ in range(3):
+            ways = [d for d in maze.passages(cell) if sinuaro_test.step(cell, d) != came_from]
+            if not ways:
+                break
+            keys.append(sinuaro_test.ARROWS[ways[0]])
+            came_from, cell = cell, sinuaro_test.step(cell, ways[0])
+        xshot.send_keys(wid, keys + ["Escape"])
+        exit_cell = (maze.columns, maze.openings("right")[0])
+        traced, why = sinuaro_test.settle(wid, shot, lambda m: exit_cell in m.discs)
+        if traced is None:
+            raise RuntimeError(f"no traced way: {why}")
+        finish(program, wid, ["Escape", "Escape"])
+        return traced.shot
+    finally:
+        program.stop()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: screenshots.py OUTPUT_FOLDER")
+    folder = sys.argv[1]
+    for name, take in (("orbilan", orbilan_with_tour), ("sinuaro", sinuaro_traced)):
+        path = os.path.join(folder, name + ".png")
+        xshot.write_png(take(), path)
+        print(f"screenshots.py: wrote {path}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,309 @@
+"""End-to-end tests of sinuaro: the real program in a real X window, driven by keys typed with
+xdotool and checked on xwd screenshots. The maze is read back off the picture alone (cell size,
+walls, openings, discs) and the way from entry to exit found in it by a breadth-first search; the
+program's own grid is never consulted.
+
+Run one test as `sinuaro_test.py Sinuaro.test_first_round_has_the_same_cell_size_at_every_start`;
+SINUARO_PROGRAM names the program, DISPLAY the X server to use.
+"""
+
+import collections
+import os
+import sys
+import time
+import unittest
+
+import xshot
+
+PROGRAM = os.environ.get("SINUARO_PROGRAM", "sinuaro")
+TITLE = "SINUARO"
+BLACK = (0, 0, 0)
+RED = (168, 0, 0)
+WHITE = (252, 252, 252)
+WIDTH, HEIGHT = 800, 600
+# Moves on screen and the arrow key for each.
+STEPS = {"east": (1, 0), "north": (0, -1), "west": (-1, 0), "south": (0, 1)}
+ARROWS = {"east": "Right", "north": "Up", "west": "Left", "south": "Down"}
+# Generous: under ThreadSanitizer a window takes seconds to open.
+START_TIMEOUT = 30
+
+
+class MazePicture:
+    """A maze as a screenshot shows it. Cells are (column, row), 1-based from the top left; a
+    wall segment is red from end to end or black from end to end, never partly either. Raises
+    ValueError where the picture is not such a maze."""
+
+    def __init__(self, shot):
+        self.shot = shot
+        others = xshot.colours_in(shot) - {BLACK, RED, WHITE}
+        if others:
+            raise ValueError(f"colours other than black, red and white: {sorted(others)}")
+        found = xshot.colour_positions(shot, [RED, WHITE])
+        red = found[RED]
+        if not red:
+            raise ValueError("no red in the picture")
+        self.right = max(x for x, _ in red)
+        self.bottom = max(y for _, y in red)
+        self.size = self._cell_size()
+        s = self.size
+        if self.right >= WIDTH - 1:
+            raise ValueError(f"cell size {s}: the maze runs past the right edge, and this reading "
+                             f"needs all of it on screen")
+        self.columns, self.rows = self.right // s, self.bottom // s
+        off_grid = [(x, y) for x, y in red if x % s and y % s]
+        if off_grid:
+            raise ValueError(f"red off the grid lines, for example {off_grid[:5]}")
+        self.walls = {}
+        for column in range(0, self.columns + 1):
+            for row in range(1, self.rows + 1):
+                self.walls[("v", column, row)] = self._segment(
+                    [(column * s, (row - 1) * s + k) for k in range(1, s)])
+        for row in range(0, self.rows + 1):
+            for column in range(1, self.columns + 1):
+                self.walls[("h", column, row)] = self._segment(
+                    [((column - 1) * s + k, row * s) for k in range(1, s)])
+        self.discs = self._discs(found[WHITE])
+
+    def _cell_size(self):
+        """The smallest pitch at which every crossing of the lattice is red; a pitch that divides
+        the real one lands on the middle of segments, some of which every maze has erased."""
+        for d in range(5, 96):
+            if self.bottom % d or (self.right < WIDTH - 1 and self.right % d):
+                continue
+            if all(self.shot.pixel(x, y) == RED for x in range(0, min(self.right, WIDTH - 1) + 1, d)
+                   for y in range(0, self.bottom + 1, d)):
+                return d
+        raise ValueError("no lattice of red crossings")
+
+    def _segment(self, pixels):
+        colours = {self.shot.pixel(x, y) for x, y in pixels}
+        if colours == {RED}:
+            return True
+        if colours == {BLACK}:
+            return False
+        raise ValueError(f"wall segment from {pixels[0]} to {pixels[-1]} is {colours}")
+
+    def centre(self, cell):
+        column, row = cell
+        return column * self.size - self.size // 2, row * self.size - self.size // 2
+
+    def _discs(self, white):
+        """The cells with a white disc in the middle. Every white pixel must belong to one: inside
+        a cell, within the disc's reach of its centre."""
+        s = self.size
+        radius = round(s / 7)
+        cells = set()
+        for x, y in white:
+            cell = (x // s + 1, y // s + 1)
+            cx, cy = self.centre(cell)
+            if x % s == 0 or y % s == 0 or max(abs(x - cx), abs(y - cy)) > radius:
+                raise ValueError(f"white at {(x, y)} is not part of a disc of cell {cell}")
+            cells.add(cell)
+        for cell in cells:
+            cx, cy = self.centre(cell)
+            across = [(cx + k, cy) for k in range(-radius, radius + 1)]
+            down = [(cx, cy + k) for k in range(-radius, radius + 1)]
+            if any(self.shot.pixel(x, y) != WHITE for x, y in across + down):
+                raise ValueError(f"the disc of cell {cell} is not whole")
+        return cells
+
+    def wall(self, cell, direction):
+        column, row = cell
+        return self.walls[{"east": ("v", column, row), "west": ("v", column - 1, row),
+                           "north": ("h", column, row - 1), "south": ("h", column, row)}[direction]]
+
+    def inside(self, cell):
+        return 1 <= cell[0] <= self.columns and 1 <= cell[1] <= self.rows
+
+    def passages(self, cell):
+        """The directions in which one can walk from cell to a neighbour in the maze."""
+        return [d for d, (dx, dy) in STEPS.items()
+                if self.inside((cell[0] + dx, cell[1] + dy)) and not self.wall(cell, d)]
+
+    def openings(self, side):
+        """The rows whose wall on the left or right edge of the maze is open."""
+        column = 0 if side == "left" else self.columns
+        return [row for row in range(1, self.rows + 1) if not self.walls[("v", column, row)]]
+
+    def way(self, start, goal):
+        """The cells of the way from start to goal, by a breadth-first search; None if there is
+        no way."""
+        before = {start: None}
+        todo = collections.deque([start])
+        while todo:
+            cell = todo.popleft()
+            for d in self.passages(cell):
+                dx, dy = STEPS[d]
+                nxt = (cell[0] + dx, cell[1] + dy)
+                if nxt not in before:
+                    before[nxt] = cell
+                    todo.append(nxt)
+        if goal not in before:
+            return None
+        path, cell = [], goal
+        while cell is not None:
+            path.append(cell)
+            cell = before[cell]
+        return path[::-1]
+
+    def reachable(self, start):
+        seen, todo = {start}, [start]
+        while todo:
+            cell = todo.pop()
+            for d in self.passages(cell):
+                dx, dy = STEPS[d]
+                nxt = (cell[0] + dx, cell[1] + dy)
+                if nxt not in seen:
+                    seen.add(nxt)
+                    todo.append(nxt)
+        return seen
+
+
+def step(cell, direction):
+    dx, dy = STEPS[direction]
+    return cell[0] + dx, cell[1] + dy
+
+
+def settle(wid, previous, done, timeout=60):
+    """The first settled picture after previous that reads as a maze for which done(maze) holds,
+    passing over a maze still being drawn or one caught between two keys. Returns the maze and
+    None, or None and why none came in time."""
+    deadline = time.monotonic() + timeout
+    why = "the picture did not change, or did not settle"
+    while time.monotonic() < deadline:
+        shot = xshot.wait_for_new_picture(wid, previous,
+                                          timeout=max(deadline - time.monotonic(), 1))
+        if shot is None:
+            break
+        try:
+            maze = MazePicture(shot)
+        except ValueError as error:
+            why = f"the last picture is no maze: {error}"
+        else:
+            if done(maze):
+                return maze, None
+            why = f"the last picture has discs on {sorted(maze.discs)}"
+        previous = shot
+    return None, why
+
+
+class Sinuaro(unittest.TestCase):
+
+    def setUp(self):
+        xshot.require_display(self)
+        # Tests start one program after another has ended.
+        self.addCleanup(xshot.DisplayHold().close)
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+
+    def start(self):
+        program = xshot.Program([PROGRAM])
+        self.programs.append(program)
+        wid = xshot.find_window(TITLE, program.pid, START_TIMEOUT)
+        self.assertIsNotNone(wid, f"no viewable window titled {TITLE!r}; "
+                                  f"stderr: {program.stderr()}")
+        return program, wid
+
+    def wait_for_maze(self, wid, previous, done, what, timeout=60):
+        maze, why = settle(wid, previous, done, timeout)
+        if maze is None:
+            self.fail(f"no picture with {what}; {why}")
+        return maze
+
+    def first_maze(self, wid):
+        """The first round's maze as the walk shows it, with its disc."""
+        return self.wait_for_maze(wid, xshot.black_picture(), lambda m: m.discs,
+                                  "the player's disc")
+
+    def assert_ended(self, program, wid):
+        self.assertEqual(program.wait(20), 0, program.stderr())
+        self.assertIsNone(xshot.map_state(wid), "the window outlived the program")
+        self.assertEqual(program.read_lines(1, timeout=1) + program.output, [],
+                         "the program wrote to standard output")
+        self.assertEqual(program.stderr(), "")
+
+    def assert_maze(self, maze):
+        """The grid fills the drawing area as far as whole cells go, its frame is closed but for
+        one opening on the left and one on the right, and it is a perfect maze: every cell
+        reached, by exactly one way."""
+        s = maze.size
+        self.assertEqual((maze.columns, maze.rows), ((WIDTH - 2) // s, (HEIGHT - 2) // s),
+                         f"grid size for cell size {s}")
+        for column in range(1, maze.columns + 1):
+            self.assertTrue(maze.walls[("h", column, 0)], f"top edge open at column {column}")
+            self.assertTrue(maze.walls[("h", column, maze.rows)],
+                            f"bottom edge open at column {column}")
+        self.assertEqual(len(maze.openings("left")), 1, "one entry in the left edge")
+        self.assertEqual(len(maze.openings("right")), 1, "one exit in the right edge")
+        inner = [(kind, column, row) for (kind, column, row), red in maze.walls.items()
+                 if not red and (0 < column < maze.columns if kind == "v" else 0 < row < maze.rows)]
+        self.assertEqual(len(inner), maze.columns * maze.rows - 1, "passages of a perfect maze")
+        self.assertEqual(len(maze.reachable((1, 1))), maze.columns * maze.rows,
+                         "cells cut off from the rest")
+
+    def test_walk_moves_only_through_passages_and_esc_shows_the_way(self):
+        program, wid = self.start()
+        maze = self.first_maze(wid)
+        self.assert_maze(maze)
+        entry = (1, maze.openings("left")[0])
+        exit_cell = (maze.columns, maze.openings("right")[0])
+        self.assertEqual(maze.discs, {entry}, "the player's disc waits on the entry cell")
+
+        # Every wall of the entry cell first, the entry opening included (it is only drawn, not a
+        # passage), then one open way: only that last key may move the disc.
+        open_ways = maze.passages(entry)
+        self.assertTrue(open_ways, "the entry cell has no passage")
+        blocked = [d for d in STEPS if d not in open_ways]
+        self.assertIn("west", blocked)
+        keys = [ARROWS[d] for d in blocked] + [ARROWS[open_ways[0]]]
+        target = step(entry, open_ways[0])
+        xshot.send_keys(wid, keys)
+        walked = self.wait_for_maze(wid, maze.shot, lambda m: m.discs == {target},
+                             f"the disc moved {open_ways[0]} after the keys {keys}")
+        self.assertEqual(walked.walls, maze.walls, "the walk changed a wall")
+
+        # Esc gives up the walk; the way from entry to exit is then traced, the exit's disc last.
+        xshot.send_keys(wid, ["Escape"])
+        traced = self.wait_for_maze(wid, walked.shot, lambda m: exit_cell in m.discs,
+                             "a disc on the exit cell")
+        self.assertEqual(traced.walls, maze.walls, "the trace changed a wall")
+        self.assert_chain(traced, entry, exit_cell)
+        self.assertEqual(traced.discs, set(maze.way(entry, exit_cell)),
+                         "the discs are not the way from entry to exit")
+
+        # After the trace a lone Esc is only the first of two key reads.
+        xshot.send_keys(wid, ["Escape"])
+        self.assertIsNone(program.wait(1), "one Esc after the trace ended the program")
+        self.assertEqual(xshot.screenshot(wid), traced.shot)
+        xshot.send_keys(wid, ["Escape"])
+        self.assert_ended(program, wid)
+
+    def assert_chain(self, maze, entry, exit_cell):
+        """The discs form one chain from the entry cell to the exit cell, each disc next to the
+        one before it with no wall between them."""
+        self.assertIn(entry, maze.discs)
+        chain, cell = [entry], entry
+        while cell != exit_cell:
+            onward = [step(cell, d) for d in maze.passages(cell)
+                      if step(cell, d) in maze.discs and step(cell, d) not in chain]
+            self.assertEqual(len(onward), 1, f"the chain forks or breaks at {cell}: {onward}")
+            cell = onward[0]
+            chain.append(cell)
+        self.assertEqual(set(chain), maze.discs, "discs off the chain from entry to exit")
+
+    def test_first_round_has_the_same_cell_size_at_every_start(self):
+        sizes = []
+        for _ in range(2):
+            program, wid = self.start()
+            sizes.append(self.first_maze(wid).size)
+            # Esc gives up the walk, two more end the program once the way is traced.
+            xshot.send_keys(wid, ["Escape", "Escape", "Escape"])
+            self.assert_ended(program, wid)
+        self.assertEqual(sizes[0], sizes[1])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
