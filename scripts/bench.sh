@@ -1,0 +1,400 @@
+#!/usr/bin/env bash
+# The README's benchmark command: makes a release build and measures both programs under an X
+# server of its own (Xvfb, no window manager): start-up time, CPU while waiting for a key, time
+# from a key to the new picture and peak memory, set against the least SDL2 window, then runs the
+# Google Benchmark programs, and prints a Markdown table of it all with the machine it ran on.
+# It takes no options and writes nothing outside its build folder; the tests never run it.
+#
+# Knobs: BENCH_SKIP_INSTALL=1 skips the package check; BENCH_STARTS (default 9) sets the number
+# of starts and key presses the medians are taken over.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
+
+if [ "${BENCH_SKIP_INSTALL:-0}" != 1 ]; then
+  require_packages g++ cmake make libsdl2-dev libbenchmark-dev xvfb xauth x11-utils xdotool \
+    libx11-6 libxtst6 libxdamage1 python3
+fi
+
+build=build/release-bench
+log=$build/bench-build.log
+mkdir -p "$build"
+echo "bench.sh: building in $build" >&2
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DBUILD_BENCHMARKS=ON && cmake --build "$build" -j "$(nproc)" --target orbilan sinuaro \
+  bare_window raster_bench tour_bench maze_bench; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "bench.sh: the build failed (log in $log)" >&2
+  exit 1
+fi
+
+# A private X server without a window manager: nothing else draws or takes input there, and a
+# window is mapped the moment its program asks.
+scratch=$(mktemp -d)
+xvfb_pid=
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap stop_xvfb EXIT
+trap "exit 130" INT TERM
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    cat "$scratch/xvfb.log" >&2
+    echo "bench.sh: Xvfb did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+  echo "bench.sh: Xvfb did not report a display within 10 s" >&2
+  exit 1
+fi
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY
+echo "bench.sh: Xvfb on display $DISPLAY" >&2
+
+python3 - "$build" "${BENCH_STARTS:-9}" <<'PY'
+"""The measurements, with window events read straight from the X server through Xlib (ctypes).
+A window counts as shown at its MapNotify, which SDL waits for before it puts the first picture
+on it. A key's new picture counts as on screen at the last DAMAGE event of the window before it
+rests, the moment the program's last update reached the server; reading pictures back instead
+(XGetImage, 2 MB each) would keep the server busy and delay the very updates being timed. CPU
+time is the sum over the program's threads of /proc's schedstat, in nanoseconds; /proc/PID/stat
+counts in 10 ms ticks, as coarse as the figure itself."""
+
+import ctypes
+import ctypes.util
+import glob
+import json
+import os
+import platform
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+build, starts = sys.argv[1], int(sys.argv[2])
+PROGRAMS = {
+    "orbilan": (f"{build}/tour/orbilan", "ORBILAN"),
+    "sinuaro": (f"{build}/maze/sinuaro", "SINUARO"),
+    "bare SDL2 window": (f"{build}/bench/bare_window", "BARE WINDOW"),
+}
+BENCHMARKS = ("raster_bench", "tour_bench", "maze_bench")
+
+
+def note(text):
+    print("bench.sh: " + text, file=sys.stderr, flush=True)
+
+
+# ---- Xlib through ctypes -------------------------------------------------------------------
+
+class XMapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xmap", XMapEvent), ("pad", ctypes.c_long * 24)]
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+xdamage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+for name, restype, argtypes in (
+        ("XOpenDisplay", ctypes.c_void_p, [ctypes.c_char_p]),
+        ("XDefaultRootWindow", ctypes.c_ulong, [ctypes.c_void_p]),
+        ("XSelectInput", ctypes.c_int, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]),
+        ("XSync", ctypes.c_int, [ctypes.c_void_p, ctypes.c_int]),
+        ("XFlush", ctypes.c_int, [ctypes.c_void_p]),
+        ("XPending", ctypes.c_int, [ctypes.c_void_p]),
+        ("XNextEvent", ctypes.c_int, [ctypes.c_void_p, ctypes.POINTER(XEvent)]),
+        ("XConnectionNumber", ctypes.c_int, [ctypes.c_void_p]),
+        ("XFetchName", ctypes.c_int,
+         [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]),
+        ("XFree", ctypes.c_int, [ctypes.c_void_p]),
+        ("XGetImage", ctypes.POINTER(XImage),
+         [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]),
+        ("XDestroyImage", ctypes.c_int, [ctypes.POINTER(XImage)]),
+        ("XSetInputFocus", ctypes.c_int,
+         [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]),
+        ("XStringToKeysym", ctypes.c_ulong, [ctypes.c_char_p]),
+        ("XKeysymToKeycode", ctypes.c_ubyte, [ctypes.c_void_p, ctypes.c_ulong]),
+        ("XCloseDisplay", ctypes.c_int, [ctypes.c_void_p])):
+    function = getattr(x11, name)
+    function.restype, function.argtypes = restype, argtypes
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                          ctypes.POINTER(ctypes.c_int)]
+xdamage.XDamageCreate.restype = ctypes.c_ulong
+xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+xdamage.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+
+MAP_NOTIFY, SUBSTRUCTURE_NOTIFY_MASK, Z_PIXMAP, ALL_PLANES = 19, 1 << 19, 2, 0xFFFFFFFF
+
+# A window can be gone by the time it is asked about; Xlib's default handler would end this
+# script for that, so errors only make the call fail.
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+ignore_errors = ERROR_HANDLER(lambda _display, _error: 0)
+x11.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+x11.XSetErrorHandler(ignore_errors)
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("bench.sh: cannot open the X display")
+root = x11.XDefaultRootWindow(display)
+x11.XSelectInput(display, root, SUBSTRUCTURE_NOTIFY_MASK)
+x11.XSync(display, 0)
+damage_event, damage_error = ctypes.c_int(), ctypes.c_int()
+if not xdamage.XDamageQueryExtension(display, ctypes.byref(damage_event),
+                                     ctypes.byref(damage_error)):
+    sys.exit("bench.sh: the X server has no DAMAGE extension")
+DAMAGE_REPORT_RAW_RECTANGLES = 0
+
+
+def window_name(window):
+    name = ctypes.c_char_p()
+    if not x11.XFetchName(display, window, ctypes.byref(name)) or not name.value:
+        return None
+    value = name.value.decode(errors="replace")
+    x11.XFree(name)
+    return value
+
+
+def wait_for_map(title, timeout=30):
+    """The window titled title and the moment it was mapped, from the server's MapNotify."""
+    deadline = time.monotonic() + timeout
+    event = XEvent()
+    while time.monotonic() < deadline:
+        while x11.XPending(display):
+            x11.XNextEvent(display, ctypes.byref(event))
+            if event.type == MAP_NOTIFY:
+                mapped = time.monotonic()
+                if window_name(event.xmap.window) == title:
+                    return event.xmap.window, mapped
+        select.select([x11.XConnectionNumber(display)], [], [], 0.05)
+    sys.exit(f"bench.sh: no window titled {title!r} in {timeout} s")
+
+
+def picture(window):
+    """The window's pixels, 4 bytes each (blue, green, red, unused on the usual 24-bit screen)."""
+    image = x11.XGetImage(display, window, 0, 0, 800, 600, ALL_PLANES, Z_PIXMAP)
+    if not image:
+        sys.exit("bench.sh: XGetImage failed")
+    data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * 600)
+    x11.XDestroyImage(image)
+    return data
+
+
+def shows_colour(pixels, rgb):
+    wanted = bytes(reversed(rgb))
+    i = pixels.find(wanted)
+    while i >= 0 and i % 4:
+        i = pixels.find(wanted, i + 1)
+    return i >= 0
+
+
+def last_update(quiet=0.3, timeout=30):
+    """Reads the window's DAMAGE events until none has come for quiet seconds; the time the last
+    one came, or None when none came at all."""
+    event, last = XEvent(), None
+    deadline = time.monotonic() + timeout
+    rest_from = time.monotonic()
+    while time.monotonic() < deadline:
+        while x11.XPending(display):
+            x11.XNextEvent(display, ctypes.byref(event))
+            if event.type == damage_event.value:
+                last = rest_from = time.monotonic()
+        if time.monotonic() - rest_from >= quiet:
+            return last
+        select.select([x11.XConnectionNumber(display)], [], [], 0.01)
+    sys.exit("bench.sh: the window did not come to rest")
+
+
+def type_key(keysym):
+    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(keysym.encode()))
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+
+
+def settled(window, quiet=0.3, timeout=30):
+    """The picture once it has not changed for quiet seconds."""
+    last, since = picture(window), time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.02)
+        shot = picture(window)
+        if shot != last:
+            last, since = shot, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return shot
+    sys.exit("bench.sh: the picture did not settle")
+
+
+# ---- Programs ------------------------------------------------------------------------------
+
+def start(name):
+    path, title = PROGRAMS[name]
+    started = time.monotonic()
+    process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    window, mapped = wait_for_map(title)
+    return process, window, mapped - started
+
+
+def stop(process):
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def status_kb(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_ns(pid):
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(path) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+startup = {name: [] for name in PROGRAMS}
+peak = {name: [] for name in PROGRAMS}
+note(f"start-up time and peak memory, {starts} starts each, taken in turn")
+names = list(PROGRAMS)
+for i in range(starts):
+    for name in names[i % 3:] + names[:i % 3]:
+        process, window, took = start(name)
+        settled(window)
+        startup[name].append(took)
+        peak[name].append(status_kb(process.pid, "VmHWM"))
+        stop(process)
+
+idle = {}
+for name in ("orbilan", "sinuaro"):
+    note(f"CPU of {name} waiting for a key, 10 s")
+    process, window, _ = start(name)
+    settled(window, quiet=1.0)
+    before, began = cpu_ns(process.pid), time.monotonic()
+    time.sleep(10)
+    idle[name] = (cpu_ns(process.pid) - before) / 1e9 / (time.monotonic() - began) * 100
+    stop(process)
+
+note(f"orbilan: deciding key to the next round's circles on screen, {starts} presses")
+process, window, _ = start("orbilan")
+x11.XSetInputFocus(display, window, 1, 0)  # RevertToPointerRoot, CurrentTime
+damage = xdamage.XDamageCreate(display, window, DAMAGE_REPORT_RAW_RECTANGLES)
+x11.XSync(display, 0)
+last_update()
+latencies = []
+for _ in range(starts):
+    type_key("space")  # the cities' tour, not timed
+    last_update()
+    tour = picture(window)
+    pressed = time.monotonic()
+    type_key("space")  # the deciding key: a new round
+    shown = last_update()
+    cities = picture(window)
+    if shown is None or cities == tour or shows_colour(cities, (252, 124, 124)):
+        sys.exit("bench.sh: the deciding key did not bring the next round's cities")
+    latencies.append(shown - pressed)
+xdamage.XDamageDestroy(display, damage)
+stop(process)
+
+benchmarks = []
+for program in BENCHMARKS:
+    note(f"{program}")
+    out = os.path.join(build, program + ".json")
+    subprocess.run([os.path.join(build, "bench", program), "--benchmark_min_time=0.2",
+                    "--benchmark_out=" + out, "--benchmark_out_format=json"],
+                   check=True, stdout=sys.stderr)
+    with open(out) as f:
+        benchmarks += [b for b in json.load(f)["benchmarks"] if b.get("run_type") != "aggregate"]
+
+# ---- The table -----------------------------------------------------------------------------
+
+def duration(ns):
+    for unit, size in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= size:
+            return f"{ns / size:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def median_ms(values):
+    return statistics.median(values) * 1000
+
+
+bare = "bare SDL2 window"
+rows = []
+for name in ("orbilan", "sinuaro"):
+    rows.append((name, median_ms(startup[name]),
+                 median_ms(startup[name]) / median_ms(startup[bare]),
+                 statistics.median(peak[name]) / 1024,
+                 statistics.median(peak[name]) / statistics.median(peak[bare])))
+
+model = "unknown"
+with open("/proc/cpuinfo") as f:
+    for line in f:
+        if line.startswith("model name"):
+            model = line.split(":", 1)[1].strip()
+            break
+print()
+print(f"Machine: {model}, {os.cpu_count()} cores, Linux {platform.release()}; "
+      f"Xvfb without a window manager; medians of {starts}.")
+print()
+print("| Figure | orbilan | sinuaro | bare SDL2 window |")
+print("|---|---|---|---|")
+print("| Start to window shown (ratio to bare; target at most 1.25) | " +
+      " | ".join(f"{ms:.1f} ms ({ratio:.2f})" for _, ms, ratio, _, _ in rows) +
+      f" | {median_ms(startup[bare]):.1f} ms |")
+print("| Peak resident memory, VmHWM (ratio to bare; target at most 1.25) | " +
+      " | ".join(f"{mb:.1f} MB ({ratio:.2f})" for _, _, _, mb, ratio in rows) +
+      f" | {statistics.median(peak[bare]) / 1024:.1f} MB |")
+print(f"| CPU waiting for a key, over 10 s (target under 0.2 %) | {idle['orbilan']:.3f} % | "
+      f"{idle['sinuaro']:.3f} % | |")
+print(f"| Deciding key to the next round's circles on screen | "
+      f"{median_ms(latencies):.1f} ms | | |")
+print()
+print("| Google Benchmark (memory backend, release build) | Time | CPU | Items per second |")
+print("|---|---|---|---|")
+for b in benchmarks:
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+    rate = b.get("items_per_second")
+    print(f"| {b['name']} | {duration(b['real_time'] * scale)} | "
+          f"{duration(b['cpu_time'] * scale)} | {f'{rate / 1e6:.3g} M' if rate else ''} |")
+x11.XCloseDisplay(display)
+PY
