@@ -31,36 +31,7 @@ fi
 
 # A private X server without a window manager: nothing else draws or takes input there, and a
 # window is mapped the moment its program asks.
-scratch=$(mktemp -d)
-xvfb_pid=
-stop_xvfb() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap stop_xvfb EXIT
-trap "exit 130" INT TERM
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    cat "$scratch/xvfb.log" >&2
-    echo "bench.sh: Xvfb did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  echo "bench.sh: Xvfb did not report a display within 10 s" >&2
-  exit 1
-fi
-DISPLAY=":$(head -n 1 "$scratch/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY
-echo "bench.sh: Xvfb on display $DISPLAY" >&2
+start_private_xvfb
 
 python3 - "$build" "${BENCH_STARTS:-9}" <<'PY'
 """The measurements, with window events read straight from the X server through Xlib (ctypes).

@@ -49,3 +49,40 @@ find_sanitized_prefix() {
     sanitized=()
   fi
 }
+
+# Starts an X server of the calling command's own (Xvfb, 24-bit, -noreset so that it stays up
+# while no program holds a connection), exports DISPLAY for it and stops it when the command
+# exits. Any display the caller had, X or Wayland, is left alone.
+start_private_xvfb() {
+  local command_name
+  command_name=$(basename "$0")
+  xvfb_scratch=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xvfb_scratch/display" \
+    2>"$xvfb_scratch/xvfb.log" &
+  xvfb_pid=$!
+  trap stop_private_xvfb EXIT
+  trap "exit 130" INT TERM
+  for _ in $(seq 100); do
+    [ -s "$xvfb_scratch/display" ] && break
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      cat "$xvfb_scratch/xvfb.log" >&2
+      echo "$command_name: Xvfb did not start" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if [ ! -s "$xvfb_scratch/display" ]; then
+    echo "$command_name: Xvfb did not report a display within 10 s" >&2
+    exit 1
+  fi
+  DISPLAY=":$(head -n 1 "$xvfb_scratch/display")"
+  export DISPLAY
+  unset WAYLAND_DISPLAY
+  echo "$command_name: Xvfb on display $DISPLAY" >&2
+}
+
+stop_private_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$xvfb_scratch"
+}

@@ -26,37 +26,7 @@ if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   exit 1
 fi
 
-scratch=$(mktemp -d)
-xvfb_pid=
-stop_xvfb() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap stop_xvfb EXIT
-trap "exit 130" INT TERM
-# -noreset: the server stays up between the two programs even when neither holds a connection.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" \
-  2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    cat "$scratch/xvfb.log" >&2
-    echo "screenshots.sh: Xvfb did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  echo "screenshots.sh: Xvfb did not report a display within 10 s" >&2
-  exit 1
-fi
-DISPLAY=":$(head -n 1 "$scratch/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY
+start_private_xvfb
 
 mkdir -p docs
 ORBILAN_PROGRAM=$(realpath "$build/tour/orbilan") \

@@ -17,36 +17,7 @@ if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
 fi
 
 # The window tests get a private X server, whatever display the caller has, and no Wayland.
-scratch=$(mktemp -d)
-xvfb_pid=
-stop_xvfb() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap stop_xvfb EXIT
-trap "exit 130" INT TERM
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    cat "$scratch/xvfb.log" >&2
-    echo "test.sh: Xvfb did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  echo "test.sh: Xvfb did not report a display within 10 s" >&2
-  exit 1
-fi
-DISPLAY=":$(head -n 1 "$scratch/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY
-echo "test.sh: Xvfb on display $DISPLAY"
+start_private_xvfb
 
 find_sanitized_prefix
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
