@@ -26,8 +26,6 @@ import xshot
 ORBILAN = os.environ.get("ORBILAN", "orbilan")
 SINUARO = os.environ.get("SINUARO", "sinuaro")
 WIDTH, HEIGHT = 800, 600
-# Generous: under ThreadSanitizer a window takes seconds to open.
-START_TIMEOUT = 30
 FLOOD = 2000
 # A program's resident memory may still move by this much once its first floods of keys have
 # warmed it up; a leak of anything per key or per round grows beyond it over the thousands of keys
@@ -312,27 +310,21 @@ def end(program):
 SANITIZER_REPORT = re.compile(r"Sanitizer|runtime error:")
 
 
-class DesktopCase(unittest.TestCase):
+class DesktopCase(xshot.ProgramCase):
 
     def setUp(self):
-        xshot.require_display(self)
+        super().setUp()
         self.assertTrue(window_manager_alive(), "no window manager on the display")
-        self.programs = []
 
     def tearDown(self):
         for program in self.programs:
             end(program)
         for program in self.programs:
             self.assertNotRegex(program.stderr(), SANITIZER_REPORT, program.argv[0])
-            program.stop()
+        super().tearDown()
 
     def start(self, path, title, env=None):
-        program = xshot.Program([path], env=env)
-        self.programs.append(program)
-        wid = xshot.find_window(title, program.pid, START_TIMEOUT)
-        self.assertIsNotNone(wid, f"no viewable window titled {title!r}; stderr: "
-                                  f"{program.stderr()}")
-        return program, wid
+        return self.start_program([path], title, env)
 
     def settle(self, program, wid, since=None, timeout=60):
         """The picture once the program waits for a key and the window shows all it drew. With

@@ -24,8 +24,6 @@ CITY_COUNT = 50
 # and without the 3 x 3 square in its middle.
 RING = [(dx, dy) for dy in range(-2, 3) for dx in range(-2, 3)
         if max(abs(dx), abs(dy)) == 2 and abs(dx) + abs(dy) < 4]
-# Generous: under ThreadSanitizer a window takes seconds to open.
-START_TIMEOUT = 30
 
 
 def inside(x, y):
@@ -99,25 +97,10 @@ def connected(points):
     return len(seen) == len(points)
 
 
-class Orbilan(unittest.TestCase):
-
-    def setUp(self):
-        xshot.require_display(self)
-        # Tests start one program after another has ended.
-        self.addCleanup(xshot.DisplayHold().close)
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.stop()
+class Orbilan(xshot.ProgramCase):
 
     def start(self):
-        program = xshot.Program([PROGRAM])
-        self.programs.append(program)
-        wid = xshot.find_window(TITLE, program.pid, START_TIMEOUT)
-        self.assertIsNotNone(wid, f"no viewable window titled {TITLE!r}; "
-                                  f"stderr: {program.stderr()}")
-        return program, wid
+        return self.start_program([PROGRAM], TITLE)
 
     def next_picture(self, wid, previous, timeout=30):
         shot = xshot.wait_for_new_picture(wid, previous, timeout=timeout)

@@ -24,8 +24,6 @@ WIDTH, HEIGHT = 800, 600
 # Moves on screen and the arrow key for each.
 STEPS = {"east": (1, 0), "north": (0, -1), "west": (-1, 0), "south": (0, 1)}
 ARROWS = {"east": "Right", "north": "Up", "west": "Left", "south": "Down"}
-# Generous: under ThreadSanitizer a window takes seconds to open.
-START_TIMEOUT = 30
 
 
 class MazePicture:
@@ -187,25 +185,10 @@ def settle(wid, previous, done, timeout=60):
     return None, why
 
 
-class Sinuaro(unittest.TestCase):
-
-    def setUp(self):
-        xshot.require_display(self)
-        # Tests start one program after another has ended.
-        self.addCleanup(xshot.DisplayHold().close)
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.stop()
+class Sinuaro(xshot.ProgramCase):
 
     def start(self):
-        program = xshot.Program([PROGRAM])
-        self.programs.append(program)
-        wid = xshot.find_window(TITLE, program.pid, START_TIMEOUT)
-        self.assertIsNotNone(wid, f"no viewable window titled {TITLE!r}; "
-                                  f"stderr: {program.stderr()}")
-        return program, wid
+        return self.start_program([PROGRAM], TITLE)
 
     def wait_for_maze(self, wid, previous, done, what, timeout=60):
         maze, why = settle(wid, previous, done, timeout)

@@ -18,6 +18,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import zlib
 
 X_TOOLS = ("xdotool", "xwd", "xwininfo", "xprop")
@@ -307,6 +308,33 @@ class DisplayHold:
         if self._display:
             self._xlib.XCloseDisplay(self._display)
             self._display = None
+
+
+class ProgramCase(unittest.TestCase):
+    """A test of real programs in windows: the display is held open for the whole test, and
+    every program started with start_program() is stopped after it."""
+
+    # Generous: under ThreadSanitizer a window takes seconds to open.
+    START_TIMEOUT = 30
+
+    def setUp(self):
+        require_display(self)
+        # Tests start one program after another has ended.
+        self.addCleanup(DisplayHold().close)
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+
+    def start_program(self, argv, title, env=None):
+        """Starts a program and finds its window; returns both."""
+        program = Program(argv, env=env)
+        self.programs.append(program)
+        wid = find_window(title, program.pid, self.START_TIMEOUT)
+        self.assertIsNotNone(wid, f"no viewable window titled {title!r}; "
+                                  f"stderr: {program.stderr()}")
+        return program, wid
 
 
 class _XClientMessageEvent(ctypes.Structure):
