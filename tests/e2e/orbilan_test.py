@@ -151,13 +151,6 @@ class Orbilan(xshot.ProgramCase):
         self.assertFalse([c for c in centres if c[0] == WIDTH - 1 or c[1] == HEIGHT - 1],
                          "no city lies on the last column or row")
 
-    def assert_ended(self, program, wid):
-        self.assertEqual(program.wait(20), 0, program.stderr())
-        self.assertIsNone(xshot.map_state(wid), "the window outlived the program")
-        self.assertEqual(program.read_lines(1, timeout=1) + program.output, [],
-                         "the program wrote to standard output")
-        self.assertEqual(program.stderr(), "")
-
     def test_cities_then_tour_then_new_round_and_two_escapes_end_it(self):
         program, wid = self.start()
         shown = self.next_picture(wid, xshot.black_picture())

@@ -201,13 +201,6 @@ class Sinuaro(xshot.ProgramCase):
         return self.wait_for_maze(wid, xshot.black_picture(), lambda m: m.discs,
                                   "the player's disc")
 
-    def assert_ended(self, program, wid):
-        self.assertEqual(program.wait(20), 0, program.stderr())
-        self.assertIsNone(xshot.map_state(wid), "the window outlived the program")
-        self.assertEqual(program.read_lines(1, timeout=1) + program.output, [],
-                         "the program wrote to standard output")
-        self.assertEqual(program.stderr(), "")
-
     def assert_maze(self, maze):
         """The grid fills the drawing area as far as whole cells go, its frame is closed but for
         one opening on the left and one on the right, and it is a perfect maze: every cell

@@ -336,6 +336,14 @@ class ProgramCase(unittest.TestCase):
                                   f"stderr: {program.stderr()}")
         return program, wid
 
+    def assert_ended(self, program, wid):
+        """The program has ended with exit code 0, its window gone and nothing written."""
+        self.assertEqual(program.wait(20), 0, program.stderr())
+        self.assertIsNone(map_state(wid), "the window outlived the program")
+        self.assertEqual(program.read_lines(1, timeout=1) + program.output, [],
+                         "the program wrote to standard output")
+        self.assertEqual(program.stderr(), "")
+
 
 class _XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
