@@ -34,12 +34,24 @@ void ringHue(const uint8_t ladder[5], int hue, uint8_t rgb[3]) {
   const int sixth = hue / 4, step = hue % 4;
   const uint8_t up = ladder[step], down = ladder[4 - step];
   switch (sixth) {
-    case 0: rgb[0] = up, rgb[1] = lo, rgb[2] = hi; break;
-    case 1: rgb[0] = hi, rgb[1] = lo, rgb[2] = down; break;
-    case 2: rgb[0] = hi, rgb[1] = up, rgb[2] = lo; break;
-    case 3: rgb[0] = down, rgb[1] = hi, rgb[2] = lo; break;
-    case 4: rgb[0] = lo, rgb[1] = hi, rgb[2] = up; break;
-    default: rgb[0] = lo, rgb[1] = down, rgb[2] = hi; break;
+    case 0:
+      rgb[0] = up, rgb[1] = lo, rgb[2] = hi;
+      break;
+    case 1:
+      rgb[0] = hi, rgb[1] = lo, rgb[2] = down;
+      break;
+    case 2:
+      rgb[0] = hi, rgb[1] = up, rgb[2] = lo;
+      break;
+    case 3:
+      rgb[0] = down, rgb[1] = hi, rgb[2] = lo;
+      break;
+    case 4:
+      rgb[0] = lo, rgb[1] = hi, rgb[2] = up;
+      break;
+    default:
+      rgb[0] = lo, rgb[1] = down, rgb[2] = hi;
+      break;
   }
 }
 
@@ -103,7 +115,10 @@ long halfWidth(long rx, long ry, long dy) {
   const Wide a = Wide(2 * rx + 1) * Wide(2 * rx + 1);
   const Wide b = Wide(2 * ry + 1) * Wide(2 * ry + 1);
   const Wide q = a * (b - Wide(4 * dy * dy));  // 4 * b * dx^2 must not exceed q
-  long dx = long(std::sqrt(double(q) / double(4 * b)));
+  // A first guess in floating point from the radii, made exact by the integer steps below.
+  // (Converting the 128-bit q itself would pull the compiler's support library into every start.)
+  const double t = double(2 * dy) / double(2 * ry + 1);
+  long dx = long(double(2 * rx + 1) * std::sqrt(1.0 - t * t) / 2.0);
   if (dx > rx) dx = rx;
   while (dx > 0 && Wide(4) * b * Wide(dx) * Wide(dx) > q) --dx;
   while (dx < rx && Wide(4) * b * Wide(dx + 1) * Wide(dx + 1) <= q) ++dx;
@@ -112,10 +127,16 @@ long halfWidth(long rx, long ry, long dy) {
 
 }  // namespace
 
-const Rgb *defaultPalette() { return PALETTE.entries; }
+const Rgb *defaultPalette() {
+  return PALETTE.entries;
+}
 
 void canvasReset(Canvas &canvas) {
   std::memset(canvas.pixels, 0, sizeof canvas.pixels);
+  canvasResetSettings(canvas);
+}
+
+void canvasResetSettings(Canvas &canvas) {
   canvas.color = 15;
   canvas.fillColor = 15;
   canvas.backgroundColor = 0;

@@ -32,6 +32,8 @@ const Rgb *defaultPalette();
 
 // All pixels black and the settings InitGraph promises; the whole area counts as changed.
 void canvasReset(Canvas &canvas);
+// canvasReset for pixels known to be black already: the settings and the change only.
+void canvasResetSettings(Canvas &canvas);
 
 void canvasClear(Canvas &canvas);
 void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2);

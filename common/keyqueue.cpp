@@ -4,7 +4,9 @@
 
 namespace {
 
-int slot(const KeyQueue &q, int offset) { return (q.head + offset) % KEY_QUEUE_CAPACITY; }
+int slot(const KeyQueue &q, int offset) {
+  return (q.head + offset) % KEY_QUEUE_CAPACITY;
+}
 
 // Drops the oldest whole key. A second code whose first code was already read is left in front:
 // the reader holds half of that pair, and the other half must still reach it.
@@ -42,7 +44,9 @@ void keyQueuePush(KeyQueue &queue, const uint8_t *codes, int count) {
   }
 }
 
-bool keyQueueEmpty(const KeyQueue &queue) { return queue.count == 0; }
+bool keyQueueEmpty(const KeyQueue &queue) {
+  return queue.count == 0;
+}
 
 uint8_t keyQueuePop(KeyQueue &queue) {
   const uint8_t code = queue.codes[queue.head];

@@ -36,17 +36,35 @@ void reset() {
   open = false;
 }
 
-void pushKeys(std::initializer_list<uint8_t> codes) { script.insert(script.end(), codes); }
-void pushKeys(const uint8_t *codes, size_t count) { script.insert(script.end(), codes, codes + count); }
-size_t keysLeft() { return script.size(); }
+void pushKeys(std::initializer_list<uint8_t> codes) {
+  script.insert(script.end(), codes);
+}
+void pushKeys(const uint8_t *codes, size_t count) {
+  script.insert(script.end(), codes, codes + count);
+}
+size_t keysLeft() {
+  return script.size();
+}
 
-const Canvas &canvas() { return area; }
-uint8_t pixel(int x, int y) { return area.pixels[y][x]; }
-bool windowOpen() { return open; }
+const Canvas &canvas() {
+  return area;
+}
+uint8_t pixel(int x, int y) {
+  return area.pixels[y][x];
+}
+bool windowOpen() {
+  return open;
+}
 
-const std::vector<Call> &calls() { return log; }
-void clearCalls() { log.clear(); }
-void setLogging(bool on) { logging = on; }
+const std::vector<Call> &calls() {
+  return log;
+}
+void clearCalls() {
+  log.clear();
+}
+void setLogging(bool on) {
+  logging = on;
+}
 
 }  // namespace memory
 

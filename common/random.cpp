@@ -1,7 +1,8 @@
 // The random source and the tick count, the same for every backend. The generator is the
 // standard library's std::mt19937 (the 32-bit Mersenne Twister) in its default initial state
 // until it is first seeded, so draws made before any seeding repeat at every start.
-#include <chrono>
+#include <time.h>
+
 #include <random>
 
 #include "backend.h"
@@ -14,9 +15,11 @@ std::mt19937 generator;
 }  // namespace
 
 uint32_t GetTickCount() {
-  // steady_clock is CLOCK_MONOTONIC on Linux: time since the system started.
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  // Time since the system started. Read from the C library, as the pacing clock is, so that the
+  // programs need no C++ runtime library to be loaded at start-up.
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
 }
 
 // Rejection sampling: the draws from the top of the 32-bit range that would favour the low

@@ -6,12 +6,12 @@
 #include <X11/Xproto.h>
 #include <errno.h>
 #include <pthread.h>
+#include <time.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "backend.h"
 #include "canvas.h"
@@ -29,10 +29,8 @@ constexpr int PACING_BATCH = 50;
 constexpr Uint32 FRAME_MS = 16;
 constexpr int EXIT_NO_WINDOW = 2;
 
-using Clock = std::chrono::steady_clock;
-constexpr Clock::duration BATCH_TIME =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(PACING_BATCH)) /
-    DRAWING_CALLS_PER_SECOND;
+constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
+constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
 
 // What the window thread is told through SDL's event queue.
 enum WakeReason { WAKE_PRESENT = 1, WAKE_CLOSE = 2 };
@@ -44,6 +42,7 @@ enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 // program's thread is blocked in.
 pthread_mutex_t drawLock = PTHREAD_MUTEX_INITIALIZER;
 Canvas area;            // guarded by drawLock
+bool areaBlank = true;  // guarded by drawLock: nothing drawn since the pixels were last black
 bool presentRequested;  // guarded by drawLock: a WAKE_PRESENT is on its way
 
 pthread_mutex_t keyLock = PTHREAD_MUTEX_INITIALIZER;
@@ -59,7 +58,7 @@ bool closeWoken;          // guarded by startLock: CloseGraph's wake-up has left
 // The program's thread only.
 pthread_t windowThread;
 bool windowOpen;
-Clock::time_point budgetEnd;
+int64_t budgetEnd;  // on monotonicNow's clock
 int callsSinceCheck;
 
 // The window thread only.
@@ -286,6 +285,21 @@ void *windowMain(void *title) {
   return nullptr;
 }
 
+// The monotonic clock in nanoseconds. The pacing clock comes from the C library rather than
+// <chrono>, whose clock would load the whole C++ runtime library at every start.
+int64_t monotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * NANOSECONDS_PER_SECOND + now.tv_nsec;
+}
+
+void sleepUntil(int64_t moment) {
+  const timespec until{time_t(moment / NANOSECONDS_PER_SECOND),
+                       long(moment % NANOSECONDS_PER_SECOND)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 void wake(WakeReason reason) {
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
@@ -299,12 +313,12 @@ void wake(WakeReason reason) {
 void pace() {
   if (++callsSinceCheck < PACING_BATCH) return;
   callsSinceCheck = 0;
-  const Clock::time_point now = Clock::now();
+  const int64_t now = monotonicNow();
   budgetEnd += BATCH_TIME;
   if (budgetEnd < now)
     budgetEnd = now;
   else
-    std::this_thread::sleep_until(budgetEnd);
+    sleepUntil(budgetEnd);
 }
 
 // Called with drawLock held after a drawing call; tells whether the window thread must be woken.
@@ -315,6 +329,7 @@ bool needsWake() {
 }
 
 void finishDrawing() {
+  areaBlank = false;
   const bool wakeWindow = windowOpen && needsWake();
   pthread_mutex_unlock(&drawLock);
   if (wakeWindow) wake(WAKE_PRESENT);
@@ -327,7 +342,14 @@ void backendNote(const char *, std::initializer_list<long>) {}
 void InitGraph(int16_t &, int16_t &, const char *title) {
   if (windowOpen) return;
   pthread_mutex_lock(&drawLock);
-  canvasReset(area);
+  // Clearing pixels that are black already would write every page of the half-megabyte area, a
+  // page fault each: over a millisecond on the way to the first window, whose area is still the
+  // untouched static storage.
+  if (areaBlank)
+    canvasResetSettings(area);
+  else
+    canvasReset(area);
+  areaBlank = true;
   canvasTakeDirty(area);  // the window thread shows the whole area when it opens
   presentRequested = false;
   pthread_mutex_unlock(&drawLock);
@@ -345,7 +367,7 @@ void InitGraph(int16_t &, int16_t &, const char *title) {
     pthread_mutex_unlock(&startLock);
     if (opened) {
       windowOpen = true;
-      budgetEnd = Clock::now();
+      budgetEnd = monotonicNow();
       callsSinceCheck = 0;
       return;
     }
@@ -423,7 +445,7 @@ uint8_t ReadKey() {
   const uint8_t code = keyQueuePop(keyQueue);
   pthread_mutex_unlock(&keyLock);
   // Waiting for a key earns no drawing credit.
-  budgetEnd = Clock::now();
+  budgetEnd = monotonicNow();
   callsSinceCheck = 0;
   return code;
 }

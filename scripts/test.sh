@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README's test command, and all that CI runs: installs what is missing, builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then runs the window tests
-# again under ThreadSanitizer, all against an X server (Xvfb) of its own. It runs no benchmarks.
+# The README's test command, and all that CI runs: installs what is missing, checks the formatting
+# of every C++ file, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test, then runs the window tests again under ThreadSanitizer, all against an X server (Xvfb) of
+# its own. It runs no benchmarks.
 #
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -13,8 +14,13 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=${TEST_JOBS:-2}
 if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
   require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-    xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev
+    xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev \
+    clang-format
 fi
+
+# Every C++ file as clang-format (with the root's .clang-format) leaves it.
+find common tour maze tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror
 
 # The window tests get a private X server, whatever display the caller has, and no Wayland.
 start_private_xvfb

@@ -2,11 +2,13 @@
 // echoes every key code, one per line, so a test can type real keys and read what ReadKey gave.
 // It is no demo and takes no part in the programs.
 //
-//   platform_probe [--title TITLE] [--pace LINES]
+//   platform_probe [--title TITLE] [--pace LINES] [--reopen]
 //
 // Prints "ready" once the picture is drawn, then each code read; after the codes of "end" it
 // closes the window, prints "closed" and exits with 0. With --pace it first draws LINES lines,
-// prints "drew LINES in MS ms", waits for one key and does the same again, before echoing.
+// prints "drew LINES in MS ms", waits for one key and does the same again, before echoing. With
+// --reopen it closes the window after drawing the picture and opens a second one, drawing
+// nothing on it, before "ready".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,13 +39,23 @@ void drawTimed(long lines) {
 int main(int argc, char **argv) {
   const char *title = "PLATFORM PROBE";
   long paceLines = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--title") == 0) title = argv[i + 1];
-    if (std::strcmp(argv[i], "--pace") == 0) paceLines = std::atol(argv[i + 1]);
+  bool reopen = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--reopen") == 0)
+      reopen = true;
+    else if (hasValue && std::strcmp(argv[i], "--title") == 0)
+      title = argv[++i];
+    else if (hasValue && std::strcmp(argv[i], "--pace") == 0)
+      paceLines = std::atol(argv[++i]);
   }
   int16_t driver = 3, mode = 6;
   InitGraph(driver, mode, title);
   drawProbePicture();
+  if (reopen) {
+    CloseGraph();
+    InitGraph(driver, mode, title);
+  }
   std::printf("ready\n");
   std::fflush(stdout);
   if (paceLines > 0) {

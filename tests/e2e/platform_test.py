@@ -134,6 +134,15 @@ class PlatformWindow(ProbeCase):
         self.assertLessEqual(abs(top + 300 - screen_height // 2), 40)
         self.end_probe(probe, wid)
 
+    def test_second_window_starts_black(self):
+        # The first window's area starts black from static storage; a window opened after
+        # CloseGraph must not show what the first one had drawn.
+        probe, wid = self.start_probe("--reopen")
+        shown, shot = xshot.wait_for_picture(wid, xshot.black_picture())
+        if not shown:
+            self.fail(xshot.explain_mismatch(shot, xshot.black_picture(), "reopened"))
+        self.end_probe(probe, wid)
+
     def test_picture_survives_minimising_and_covering(self):
         probe, wid = self.start_probe()
         self.assert_picture(wid, "before")
