@@ -174,11 +174,7 @@ def walls(shot):
 
 def main_thread_blocks(program):
     """How often the program's main thread has blocked so far; it changes once a key woke it."""
-    with open(f"/proc/{program.pid}/status") as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches:"):
-                return int(line.split()[1])
-    return None
+    return xshot.status_number(program.pid, "voluntary_ctxt_switches")
 
 
 def waiting_for_key(program, samples=3):
@@ -502,18 +498,10 @@ class BothPrograms(DesktopCase):
     def test_without_a_display_one_line_and_exit_code_2(self):
         bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         for name, path in (("orbilan", ORBILAN), ("sinuaro", SINUARO)):
-            line = re.compile(re.escape(name) + r": cannot open the graphics window: \S.*\n")
             for case, env in (("no DISPLAY", bare),
                               ("no X server there", dict(bare, DISPLAY=":4099"))):
                 with self.subTest(name + ", " + case):
-                    program = xshot.Program([path], env=env)
-                    code = program.wait(30)
-                    stderr = program.stderr()
-                    out = program.read_lines(1, timeout=2)
-                    program.stop()
-                    self.assertEqual(code, 2, stderr)
-                    self.assertTrue(line.fullmatch(stderr), f"not one line: {stderr!r}")
-                    self.assertEqual(out, [], "it wrote to standard output")
+                    xshot.assert_no_window(self, [path], env, name)
 
 
 class OrbilanDesktop(DesktopCase):

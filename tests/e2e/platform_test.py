@@ -216,18 +216,9 @@ class PlatformStart(unittest.TestCase):
             "off-screen driver asked for": dict(bare, SDL_VIDEODRIVER="offscreen"),
             "dummy driver asked for": dict(bare, SDL_VIDEODRIVER="dummy"),
         }
-        line = re.compile(r"platform_probe: cannot open the graphics window: \S.*\n")
         for name, env in cases.items():
             with self.subTest(name):
-                probe = xshot.Program([PROBE], env=env)
-                code = probe.wait(30)
-                stderr = probe.stderr()
-                rest = probe.read_lines(1, timeout=2)
-                probe.stop()
-                self.assertEqual(code, 2, stderr)
-                self.assertRegex(stderr, line)
-                self.assertTrue(line.fullmatch(stderr), f"more than one line: {stderr!r}")
-                self.assertEqual(rest, [], "the probe went on after InitGraph")
+                xshot.assert_no_window(self, [PROBE], env, "platform_probe")
 
 
 if __name__ == "__main__":

@@ -129,19 +129,11 @@ class Program:
 
     def peak_rss_kb(self):
         """Peak resident memory so far (VmHWM), in kB; read while the program runs."""
-        with open(f"/proc/{self.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        return None
+        return status_number(self.pid, "VmHWM")
 
     def resident_kb(self):
         """Resident memory now (VmRSS), in kB."""
-        with open(f"/proc/{self.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-        return None
+        return status_number(self.pid, "VmRSS")
 
     def main_thread_call(self):
         """The number of the system call the program's main thread is blocked in, None while it
@@ -164,6 +156,31 @@ class Program:
 
 # ---------------------------------------------------------------------------------------------
 # Windows and keys
+
+
+def status_number(pid, field):
+    """The number after "field:" in /proc/PID/status (the main thread's, for the counters), or
+    None when there is no such line."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return None
+
+
+def assert_no_window(test_case, argv, env, name):
+    """Runs argv where no window can open and checks that it says so in one line of standard
+    error that starts with name, exits with code 2 and goes no further (nothing on standard
+    output)."""
+    line = re.compile(re.escape(name) + r": cannot open the graphics window: \S.*\n")
+    program = Program(argv, env=env)
+    code = program.wait(30)
+    stderr = program.stderr()
+    out = program.read_lines(1, timeout=2)
+    program.stop()
+    test_case.assertEqual(code, 2, stderr)
+    test_case.assertTrue(line.fullmatch(stderr), f"not one line: {stderr!r}")
+    test_case.assertEqual(out, [], "it went on after InitGraph")
 
 
 def _run(argv, timeout=10, check=True):
