@@ -3,26 +3,28 @@
 // mouse and everything else give nothing.
 #include "keymap.h"
 
+#include "keycodes.h"
+
 namespace {
 
-// Second codes of a key without a character: plain, Shift, Ctrl, Alt.
+// The keys without a character, by SDL's names.
 struct Extended {
-  SDL_Keycode key;
-  uint8_t plain, shift, ctrl, alt;
+  SDL_Keycode sdlKey;
+  ExtendedKey key;
 };
 
 constexpr Extended EXTENDED_KEYS[] = {
-    {SDLK_UP, 72, 72, 141, 152},     {SDLK_DOWN, 80, 80, 145, 160},
-    {SDLK_LEFT, 75, 75, 115, 155},   {SDLK_RIGHT, 77, 77, 116, 157},
-    {SDLK_HOME, 71, 71, 119, 151},   {SDLK_END, 79, 79, 117, 159},
-    {SDLK_PAGEUP, 73, 73, 132, 153}, {SDLK_PAGEDOWN, 81, 81, 118, 161},
-    {SDLK_INSERT, 82, 82, 146, 162}, {SDLK_DELETE, 83, 83, 147, 163},
-    {SDLK_F1, 59, 84, 94, 104},      {SDLK_F2, 60, 85, 95, 105},
-    {SDLK_F3, 61, 86, 96, 106},      {SDLK_F4, 62, 87, 97, 107},
-    {SDLK_F5, 63, 88, 98, 108},      {SDLK_F6, 64, 89, 99, 109},
-    {SDLK_F7, 65, 90, 100, 110},     {SDLK_F8, 66, 91, 101, 111},
-    {SDLK_F9, 67, 92, 102, 112},     {SDLK_F10, 68, 93, 103, 113},
-    {SDLK_F11, 133, 135, 137, 139},  {SDLK_F12, 134, 136, 138, 140},
+    {SDLK_UP, KEY_UP},          {SDLK_DOWN, KEY_DOWN},
+    {SDLK_LEFT, KEY_LEFT},      {SDLK_RIGHT, KEY_RIGHT},
+    {SDLK_HOME, KEY_HOME},      {SDLK_END, KEY_END},
+    {SDLK_PAGEUP, KEY_PAGE_UP}, {SDLK_PAGEDOWN, KEY_PAGE_DOWN},
+    {SDLK_INSERT, KEY_INSERT},  {SDLK_DELETE, KEY_DELETE},
+    {SDLK_F1, KEY_F1},          {SDLK_F2, KEY_F2},
+    {SDLK_F3, KEY_F3},          {SDLK_F4, KEY_F4},
+    {SDLK_F5, KEY_F5},          {SDLK_F6, KEY_F6},
+    {SDLK_F7, KEY_F7},          {SDLK_F8, KEY_F8},
+    {SDLK_F9, KEY_F9},          {SDLK_F10, KEY_F10},
+    {SDLK_F11, KEY_F11},        {SDLK_F12, KEY_F12},
 };
 
 // The keypad's digits and point stand for the cursor block while NumLock is off; with NumLock on
@@ -38,10 +40,6 @@ constexpr KeypadKey KEYPAD_KEYS[] = {
     {SDLK_KP_PERIOD, SDLK_DELETE},
 };
 
-// The classic Alt codes of the letters follow the keyboard's rows.
-constexpr const char *LETTER_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-constexpr uint8_t ROW_FIRST_CODES[] = {16, 30, 44};
-
 constexpr uint8_t CLOSE_REQUEST_CODE = 107;
 
 int single(TranslatedKey *keys, uint8_t code) {
@@ -54,13 +52,6 @@ int pair(TranslatedKey *keys, uint8_t second) {
   return 1;
 }
 
-uint8_t altLetterCode(SDL_Keycode letter) {
-  for (int row = 0; row < 3; ++row)
-    for (int i = 0; LETTER_ROWS[row][i] != 0; ++i)
-      if (LETTER_ROWS[row][i] == letter) return uint8_t(ROW_FIRST_CODES[row] + i);
-  return 0;
-}
-
 int translateKeyDown(const SDL_Keysym &keysym, TranslatedKey *keys) {
   SDL_Keycode key = keysym.sym;
   const Uint16 mod = keysym.mod;
@@ -68,20 +59,20 @@ int translateKeyDown(const SDL_Keysym &keysym, TranslatedKey *keys) {
   const bool shift = (mod & KMOD_SHIFT) != 0;
   switch (key) {
     case SDLK_ESCAPE:
-      return single(keys, 27);
+      return single(keys, CODE_ESC);
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return single(keys, 13);
+      return single(keys, CODE_ENTER);
     case SDLK_BACKSPACE:
-      return single(keys, 8);
+      return single(keys, CODE_BACKSPACE);
     case SDLK_TAB:
-      return single(keys, 9);
+      return single(keys, CODE_TAB);
     default:
       break;
   }
   if (key >= SDLK_a && key <= SDLK_z) {
     // Ctrl and Alt together is how some systems report AltGr: leave that to the text.
-    if (alt && !ctrl) return pair(keys, altLetterCode(key));
+    if (alt && !ctrl) return pair(keys, altLetterCode(char(key)));
     if (ctrl && !alt) return single(keys, uint8_t(key - SDLK_a + 1));
     return 0;
   }
@@ -89,7 +80,7 @@ int translateKeyDown(const SDL_Keysym &keysym, TranslatedKey *keys) {
     for (const KeypadKey &k : KEYPAD_KEYS)
       if (k.key == key) key = k.standsFor;
   for (const Extended &e : EXTENDED_KEYS)
-    if (e.key == key) return pair(keys, alt ? e.alt : ctrl ? e.ctrl : shift ? e.shift : e.plain);
+    if (e.sdlKey == key) return pair(keys, extendedKeyCode(e.key, shift, ctrl, alt));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The memory backend's side door for tests and benchmarks: the keys ReadKey will return, the
 // drawing area, and a log of every platform call with its arguments, in order. No window, no
-// thread, no pacing.
+// thread, no pacing. A scripted 0 and the code after it go into the key queue together, as a
+// two-code key from a window does.
 #pragma once
 
 #include <cstddef>
@@ -41,5 +42,12 @@ const std::vector<Call> &calls();
 void clearCalls();
 // Long runs switch the log off to keep memory flat.
 void setLogging(bool on);
+
+// Called by ReadKey each time it finds the key queue empty, before the script is looked at: the
+// moment a window would show the program waiting for a key. The hook may push keys. nullptr: none.
+void setKeyWaitHook(void (*hook)());
+
+// Fixes the tick count, and so Randomize's seed, at ticks, for runs that must repeat exactly.
+void fixTicks(uint32_t ticks);
 
 }  // namespace memory

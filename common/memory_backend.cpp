@@ -15,6 +15,9 @@ std::deque<uint8_t> script;
 std::vector<memory::Call> log;
 bool logging = true;
 bool shown = false;
+void (*keyWaitHook)() = nullptr;
+bool ticksFixed = false;
+uint32_t fixedTicks;
 
 }  // namespace
 
@@ -36,12 +39,19 @@ void backendHold() {}
 void backendRelease() {}
 void backendPresent() {}
 
-// The next scripted code goes into the queue as a key of its own.
+// The next scripted key goes into the queue: one code, or 0 with the code after it.
 void backendWaitForKey() {
+  if (keyWaitHook != nullptr) keyWaitHook();
   if (script.empty()) throw memory::KeyScriptExhausted();
-  const uint8_t code = script.front();
+  uint8_t codes[2] = {script.front(), 0};
   script.pop_front();
-  keyQueuePush(sharedKeys(), &code, 1);
+  int count = 1;
+  if (codes[0] == 0 && !script.empty()) {
+    codes[1] = script.front();
+    script.pop_front();
+    count = 2;
+  }
+  keyQueuePush(sharedKeys(), codes, count);
 }
 
 void backendSleepUntil(int64_t) {}
@@ -53,6 +63,7 @@ int64_t backendNow() {
 }
 
 uint32_t backendTicks() {
+  if (ticksFixed) return fixedTicks;
   return uint32_t(uint64_t(backendNow()) / 1000000u);
 }
 
@@ -66,6 +77,8 @@ void reset() {
   script.clear();
   log.clear();
   logging = true;
+  keyWaitHook = nullptr;
+  ticksFixed = false;
 }
 
 void pushKeys(std::initializer_list<uint8_t> codes) {
@@ -75,7 +88,7 @@ void pushKeys(const uint8_t *codes, size_t count) {
   script.insert(script.end(), codes, codes + count);
 }
 size_t keysLeft() {
-  return script.size();
+  return script.size() + size_t(sharedKeys().count);
 }
 
 const Canvas &canvas() {
@@ -96,6 +109,13 @@ void clearCalls() {
 }
 void setLogging(bool on) {
   logging = on;
+}
+void setKeyWaitHook(void (*hook)()) {
+  keyWaitHook = hook;
+}
+void fixTicks(uint32_t ticks) {
+  ticksFixed = true;
+  fixedTicks = ticks;
 }
 
 }  // namespace memory

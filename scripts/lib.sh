@@ -86,3 +86,20 @@ stop_private_xvfb() {
   wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$xvfb_scratch"
 }
+
+# Builds both pages with emscripten (emcmake) into the build folder given, quietly; the site,
+# ready for any static file server, ends up in its site/ folder. emscripten's optimising link
+# runs its tools on node and needs Debian's node modules in NODE_PATH when node is not Debian's.
+build_pages() {
+  local dir=$1 log=$1/build.log command_name
+  command_name=$(basename "$0")
+  mkdir -p "$dir"
+  export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+  if ! { emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON \
+    -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF && cmake --build "$dir" -j "${TEST_JOBS:-2}"; } \
+    >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "$command_name: the pages did not build (log in $log)" >&2
+    exit 1
+  fi
+}

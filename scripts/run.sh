@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The README's run command: installs what is missing to build and run, makes a release build and
-# starts one of the two programs in a window on the current display. It does not start a display
-# of its own and takes no options.
+# starts one of the two programs in a window on the current display; or, with `web`, builds both
+# pages with emscripten and serves them on 127.0.0.1 until Ctrl+C. It does not start a display of
+# its own and takes no options.
 set -euo pipefail
 
-usage="usage: scripts/run.sh orbilan|sinuaro"
+usage="usage: scripts/run.sh orbilan|sinuaro|web"
 if [ $# -ne 1 ]; then
   echo "$usage" >&2
   exit 2
 fi
 program=$1
 case "$program" in
-  orbilan | sinuaro) ;;
+  orbilan | sinuaro | web) ;;
   *)
     echo "run.sh: no program called '$program'; $usage" >&2
     exit 2
@@ -20,6 +21,16 @@ esac
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
+
+# The pages need no display: any browser on this machine opens them. WEB_PORT picks the port.
+if [ "$program" = web ]; then
+  require_packages emscripten cmake make python3
+  echo "run.sh: building the pages in build/web" >&2
+  build_pages build/web
+  port=${WEB_PORT:-8000}
+  echo "run.sh: open http://127.0.0.1:$port/ (orbilan.html, sinuaro.html); Ctrl+C stops the server" >&2
+  exec python3 -m http.server --bind 127.0.0.1 --directory build/web/site "$port"
+fi
 
 # Whether a window can be opened: an X display that answers, or a Wayland socket. Cheap checks
 # only; the program itself says why when its window still cannot be opened.

@@ -2,7 +2,8 @@
 # The README's test command, and all that CI runs: installs what is missing, checks the formatting
 # of every C++ file, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test, builds the release configuration with warnings as errors, then runs the window tests
-# again under ThreadSanitizer, all against an X server (Xvfb) of its own. It runs no benchmarks.
+# again under ThreadSanitizer, all against an X server (Xvfb) of its own, and last plays both
+# pages in headless Chromium (scripts/web-test.sh). It runs no benchmarks.
 #
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -15,7 +16,7 @@ jobs=${TEST_JOBS:-2}
 if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
   require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev \
-    clang-format
+    clang-format emscripten chromium nodejs npm
 fi
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
@@ -54,3 +55,7 @@ FUZZ_SKIP_INSTALL=1 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
 configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 "${sanitized[@]}" cmake --build build/tsan -j "$jobs"
 "${sanitized[@]}" ctest --test-dir build/tsan --output-on-failure --no-tests=error -L window
+
+# Both pages in headless Chromium: an emscripten build of their own, the reference pictures from
+# the release build above.
+WEB_REFERENCE_BUILD=build/werror scripts/web-test.sh

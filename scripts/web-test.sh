@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The pages' tests, run by scripts/test.sh: builds both pages with Debian's emscripten, the memory
+# backend's reference programs with the host compiler, installs puppeteer-core into the build
+# tree (it drives Debian's Chromium; no browser is downloaded) and plays the pages in headless
+# Chromium (tests/web). Writes nothing outside the repository's build/ but a scratch folder.
+#
+# With --figures it measures the pages' figures for the README (tests/web/figures.mjs) instead.
+# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/lib.sh
+
+PUPPETEER_VERSION=24.43.1
+
+if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
+  require_packages emscripten chromium nodejs npm g++ cmake make libgtest-dev
+fi
+
+build_pages build/web
+
+# The reference programs come from any host build with the tests (test.sh passes its release
+# build in WEB_REFERENCE_BUILD), or from a small one of their own.
+reference=${WEB_REFERENCE_BUILD:-build/web-reference}
+if [ ! -f "$reference/CMakeCache.txt" ]; then
+  cmake -S . -B "$reference" -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON \
+    -DBUILD_BENCHMARKS=OFF >/dev/null
+fi
+cmake --build "$reference" -j "${TEST_JOBS:-2}" --target web_reference_orbilan web_reference_sinuaro \
+  >/dev/null
+
+modules=build/web-node
+if [ "$(node -p "try { require('./$modules/node_modules/puppeteer-core/package.json').version } catch { '' }")" \
+  != "$PUPPETEER_VERSION" ]; then
+  mkdir -p "$modules"
+  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$modules" --no-audit --no-fund --loglevel=error \
+    "puppeteer-core@$PUPPETEER_VERSION" >/dev/null
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export XDG_CONFIG_HOME=$scratch XDG_CACHE_HOME=$scratch
+export WEB_SITE=$PWD/build/web/site WEB_NODE_MODULES=$PWD/$modules WEB_SCRATCH=$scratch
+export WEB_REFERENCE_ORBILAN=$PWD/$reference/tests/web/web_reference_orbilan
+export WEB_REFERENCE_SINUARO=$PWD/$reference/tests/web/web_reference_sinuaro
+if [ "${1:-}" = --figures ]; then
+  for program in orbilan sinuaro; do
+    js=$(gzip -9 <"build/web/site/$program.js" | wc -c)
+    wasm=$(gzip -9 <"build/web/site/$program.wasm" | wc -c)
+    echo "| $program.js + $program.wasm, each gzip -9 | $js + $wasm = $((js + wasm)) bytes |"
+  done
+  node tests/web/figures.mjs
+else
+  node --test --test-reporter=spec tests/web/pages_test.mjs
+fi

@@ -1,0 +1,161 @@
+// What the page tests and the page figures share: a static file server for the built site, one
+// headless Chromium (always closed, also when a test fails), pages that record their console
+// errors, and the memory backend's reference pictures.
+//
+// Environment: WEB_SITE (the built site), WEB_NODE_MODULES (where puppeteer-core is installed),
+// WEB_REFERENCE_ORBILAN and WEB_REFERENCE_SINUARO (the reference programs), WEB_SCRATCH (a
+// scratch folder), CHROMIUM (default /usr/bin/chromium).
+import { execFileSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.env.WEB_NODE_MODULES, 'node_modules'));
+const puppeteer = require('puppeteer-core');
+
+export const WIDTH = 800;
+export const HEIGHT = 600;
+const site = process.env.WEB_SITE;
+const scratch = process.env.WEB_SCRATCH;
+
+const TYPES = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.png': 'image/png',
+};
+
+// A plain static server, as any would serve the site: no special headers. extra maps more paths
+// to pages of their own (the figures' blank page).
+export function startServer(extra = {}) {
+  const server = createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (extra[name] !== undefined) {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end(extra[name]);
+      return;
+    }
+    const file = path.join(site, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(site) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      server, origin: `http://127.0.0.1:${server.address().port}`,
+    }));
+  });
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(path.join(scratch, 'profile-'));
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+    env: { ...process.env, XDG_CONFIG_HOME: scratch, XDG_CACHE_HOME: scratch },
+  });
+}
+
+export const KnownDevices = puppeteer.KnownDevices;
+
+// Opens url in a new page; ticks, when given, fixes the program's seed before it starts.
+// Every console error, uncaught exception and failed request lands in page.problems.
+export async function openPage(browser, url, { ticks, viewport, device, beforeLoad } = {}) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') page.problems.push(`console ${m.type()}: ${m.text()}`); });
+  page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
+  page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+  if (device) await page.emulate(device);
+  else await page.setViewport(viewport ?? { width: 900, height: 760 });
+  if (ticks !== undefined) await page.evaluateOnNewDocument((t) => { window.pageTicksForTests = t; }, ticks);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(url);
+  return page;
+}
+
+// Waits until the program is blocked in ReadKey with its picture on the canvas, or has ended.
+export async function settled(page) {
+  await page.waitForFunction(
+    () => window.pageState && ((window.pageState.waiting && !window.pageState.framePending) || window.pageState.ended),
+    { timeout: 60000, polling: 'raf' });
+  return page.evaluate(() => window.pageState.ended);
+}
+
+// The canvas read back with getImageData, as RGB.
+export async function canvasRgb(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    const chunk = [];
+    for (let i = 0; i < data.length; i += 4) {
+      chunk.push(data[i], data[i + 1], data[i + 2]);
+      if (chunk.length >= 3 * 4096) {
+        text += String.fromCharCode(...chunk);
+        chunk.length = 0;
+      }
+    }
+    return btoa(text + String.fromCharCode(...chunk));
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// A short digest of the canvas, for telling pictures apart while they change.
+export function canvasDigest(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let h1 = 0x811c9dc5;
+    let h2 = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      h1 = Math.imul(h1 ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16), 16777619);
+      h2 = (h2 + data[i] + data[i + 1] + data[i + 2]) | 0;
+    }
+    return `${h1 >>> 0}-${h2}`;
+  });
+}
+
+// Where two RGB pictures differ: null when equal, else how many pixels and the first one.
+export function difference(actual, expected) {
+  let count = 0;
+  let first = null;
+  for (let p = 0; p < WIDTH * HEIGHT; ++p) {
+    const i = p * 3;
+    if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) {
+      if (first === null) {
+        first = `(${p % WIDTH}, ${Math.floor(p / WIDTH)}) is ${actual.slice(i, i + 3).join(',')}, expected ${expected.slice(i, i + 3).join(',')}`;
+      }
+      ++count;
+    }
+  }
+  return count === 0 ? null : `${count} pixels differ, first ${first}`;
+}
+
+// The memory backend's pictures for program with the seed ticks and the given keys (each a code
+// or [0, second]): one per wait for a key, and the exit code when the program ended.
+export function reference(program, ticks, keys) {
+  const folder = mkdtempSync(path.join(scratch, `${program}-`));
+  const tool = process.env[`WEB_REFERENCE_${program.toUpperCase()}`];
+  const words = keys.map((k) => (Array.isArray(k) ? `0:${k[1]}` : String(k)));
+  execFileSync(tool, [String(ticks), folder, ...words]);
+  const stages = [];
+  for (let n = 0; existsSync(path.join(folder, `stage-${n}.rgb`)); ++n) {
+    stages.push(readFileSync(path.join(folder, `stage-${n}.rgb`)));
+  }
+  const endedFile = path.join(folder, 'ended');
+  return { stages, exitCode: existsSync(endedFile) ? Number(readFileSync(endedFile, 'utf8')) : null };
+}
+
+// Presses one key as puppeteer names it, with modifiers held ('Control', 'Alt', 'Shift').
+export async function press(page, key, modifiers = []) {
+  for (const m of modifiers) await page.keyboard.down(m);
+  await page.keyboard.press(key);
+  for (const m of modifiers.slice().reverse()) await page.keyboard.up(m);
+}
