@@ -4,7 +4,8 @@
 # tree (it drives Debian's Chromium; no browser is downloaded) and plays the pages in headless
 # Chromium (tests/web). Writes nothing outside the repository's build/ but a scratch folder.
 #
-# With --figures it measures the pages' figures for the README (tests/web/figures.mjs) instead.
+# With --figures it measures the pages' figures for the README (tests/web/figures.mjs) instead,
+# with --screenshots it takes the README's pictures of the pages (docs/web-*.png).
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
 set -euo pipefail
 
@@ -50,6 +51,8 @@ if [ "${1:-}" = --figures ]; then
     echo "| $program.js + $program.wasm, each gzip -9 | $js + $wasm = $((js + wasm)) bytes |"
   done
   node tests/web/figures.mjs
+elif [ "${1:-}" = --screenshots ]; then
+  node tests/web/screenshots.mjs
 else
   node --test --test-reporter=spec tests/web/pages_test.mjs
 fi
