@@ -34,7 +34,8 @@ modules=build/web-node
 if [ "$(node -p "try { require('./$modules/node_modules/puppeteer-core/package.json').version } catch { '' }")" \
   != "$PUPPETEER_VERSION" ]; then
   mkdir -p "$modules"
-  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$modules" --no-audit --no-fund --loglevel=error \
+  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$modules" --cache "$modules/.npm-cache" \
+    --no-audit --no-fund --loglevel=error \
     "puppeteer-core@$PUPPETEER_VERSION" >/dev/null
 fi
 
