@@ -1,7 +1,9 @@
 // The cost of building one round's tour: 50 cities, three to start and 47 inserted. Drawing and
-// key reads are left out; only buildTour is measured.
+// key reads are left out; only buildTour is measured, against a bare loop of the same number of
+// square roots, its floor.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -61,7 +63,35 @@ void BM_LoadRoundOnly(benchmark::State &state) {
   }
 }
 
+double squaredDistance(Point a, Point b) {
+  return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+}
+
+// The floor of BM_BuildTour: the three square roots of every edge it scans (3,666 a round), plain
+// std::sqrt of sums of squares of the same round's cities, with nothing chosen or inserted. The
+// edges run through the cities in drawn order, as many as the tour has at each insertion.
+void BM_SquareRootsOnly(benchmark::State &state) {
+  const std::vector<Point> sets = drawRounds();
+  size_t round = 0;
+  for (auto _ : state) {
+    const Point *cities = &sets[round * CITY_COUNT];
+    round = (round + 1) % ROUND_SETS;
+    double total = 0;
+    for (int32_t i = INITIAL_TOUR_SIZE; i < CITY_COUNT; ++i) {
+      const Point p = cities[i];
+      for (int32_t j = 0; j < i; ++j) {
+        const Point a = cities[j], b = cities[j + 1 < i ? j + 1 : 0];
+        total += (std::sqrt(squaredDistance(p, a)) + std::sqrt(squaredDistance(p, b))) -
+                 std::sqrt(squaredDistance(a, b));
+      }
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 BENCHMARK(BM_BuildTour);
+BENCHMARK(BM_SquareRootsOnly);
 BENCHMARK(BM_LoadRoundOnly);
 
 }  // namespace
