@@ -1,6 +1,5 @@
 // The cost of building one round's tour: 50 cities, three to start and 47 inserted. Drawing and
-// key reads are left out; only buildTour is measured, against a bare loop of the same number of
-// square roots, its floor.
+// key reads are left out; only buildTour is measured, against bare loops of its distances.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -63,14 +62,15 @@ void BM_LoadRoundOnly(benchmark::State &state) {
   }
 }
 
-double squaredDistance(Point a, Point b) {
-  return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+double plainRoot(Point a, Point b) {
+  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
 }
 
-// The floor of BM_BuildTour: the three square roots of every edge it scans (3,666 a round), plain
-// std::sqrt of sums of squares of the same round's cities, with nothing chosen or inserted. The
-// edges run through the cities in drawn order, as many as the tour has at each insertion.
-void BM_SquareRootsOnly(benchmark::State &state) {
+// The distances BM_BuildTour takes, three for every edge it scans (3,666 a round), in a bare loop
+// over the same round's cities with nothing chosen or inserted: the edges run through the cities
+// in drawn order, as many as the tour has at each insertion.
+template <double (*distance)(Point, Point)>
+void distancesOnly(benchmark::State &state) {
   const std::vector<Point> sets = drawRounds();
   size_t round = 0;
   for (auto _ : state) {
@@ -81,8 +81,7 @@ void BM_SquareRootsOnly(benchmark::State &state) {
       const Point p = cities[i];
       for (int32_t j = 0; j < i; ++j) {
         const Point a = cities[j], b = cities[j + 1 < i ? j + 1 : 0];
-        total += (std::sqrt(squaredDistance(p, a)) + std::sqrt(squaredDistance(p, b))) -
-                 std::sqrt(squaredDistance(a, b));
+        total += (distance(p, a) + distance(p, b)) - distance(a, b);
       }
     }
     benchmark::DoNotOptimize(total);
@@ -90,8 +89,20 @@ void BM_SquareRootsOnly(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// The floor of BM_BuildTour: a bare loop of its distances.
+void BM_DistancesOnly(benchmark::State &state) {
+  distancesOnly<pointDistance>(state);
+}
+
+// The same loop with plain correctly rounded square roots: what the double rounding of
+// pointDistance costs.
+void BM_PlainSquareRootsOnly(benchmark::State &state) {
+  distancesOnly<plainRoot>(state);
+}
+
 BENCHMARK(BM_BuildTour);
-BENCHMARK(BM_SquareRootsOnly);
+BENCHMARK(BM_DistancesOnly);
+BENCHMARK(BM_PlainSquareRootsOnly);
 BENCHMARK(BM_LoadRoundOnly);
 
 }  // namespace
