@@ -306,15 +306,28 @@ for _ in range(starts):
 xdamage.XDamageDestroy(display, damage)
 stop(process)
 
+# The tour builder is set against its floor, a bare loop of its distances: the benchmarks of
+# tour_bench are run in turns, in random order, and their medians compared.
+TOUR_REPETITIONS = 9
 benchmarks = []
 for program in BENCHMARKS:
     note(f"{program}")
     out = os.path.join(build, program + ".json")
-    subprocess.run([os.path.join(build, "bench", program), "--benchmark_min_time=0.2",
-                    "--benchmark_out=" + out, "--benchmark_out_format=json"],
-                   check=True, stdout=sys.stderr)
+    options = ["--benchmark_min_time=0.2", "--benchmark_out=" + out,
+               "--benchmark_out_format=json"]
+    if program == "tour_bench":
+        options += [f"--benchmark_repetitions={TOUR_REPETITIONS}",
+                    "--benchmark_enable_random_interleaving=true",
+                    "--benchmark_report_aggregates_only=true"]
+    subprocess.run([os.path.join(build, "bench", program)] + options, check=True,
+                   stdout=sys.stderr)
     with open(out) as f:
-        benchmarks += [b for b in json.load(f)["benchmarks"] if b.get("run_type") != "aggregate"]
+        runs = json.load(f)["benchmarks"]
+    if program == "tour_bench":
+        benchmarks += [dict(b, name=b["run_name"]) for b in runs
+                       if b.get("aggregate_name") == "median"]
+    else:
+        benchmarks += [b for b in runs if b.get("run_type") != "aggregate"]
 
 # ---- The table -----------------------------------------------------------------------------
 
@@ -367,5 +380,12 @@ for b in benchmarks:
     rate = b.get("items_per_second")
     print(f"| {b['name']} | {duration(b['real_time'] * scale)} | "
           f"{duration(b['cpu_time'] * scale)} | {f'{rate / 1e6:.3g} M' if rate else ''} |")
+tour = {b["name"]: b["cpu_time"] for b in benchmarks if b["name"].startswith("BM_")}
+if "BM_BuildTour" in tour and "BM_DistancesOnly" in tour:
+    print()
+    print(f"buildTour against a bare loop of its distances (CPU time, medians of "
+          f"{TOUR_REPETITIONS} taken in turns; target at most 1.3): "
+          f"{tour['BM_BuildTour'] / tour['BM_DistancesOnly']:.2f}; against the same loop of plain "
+          f"square roots: {tour['BM_BuildTour'] / tour['BM_PlainSquareRootsOnly']:.2f}")
 x11.XCloseDisplay(display)
 PY
