@@ -14,6 +14,9 @@ constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
 // A drawing program that falls behind its budget still lets the backend run this often.
 constexpr int64_t FRAME_TIME = NANOSECONDS_PER_SECOND / 60;
+// Lag up to this much (a sleep that woke late, a busy moment of the machine) is made up by
+// drawing on without sleeping; a longer pause is not banked as credit for a burst.
+constexpr int64_t CATCH_UP_LIMIT = 4 * FRAME_TIME;
 
 Canvas area;
 KeyQueue keys;
@@ -33,14 +36,13 @@ void restartBudget() {
 }
 
 // Called before every drawing call: a running budget of DRAWING_CALLS_PER_SECOND, kept by
-// deadline and looked at once per batch. Time the program spends elsewhere is not banked as
-// credit for a later burst, and oversleeping is made up by the deadline, not lost.
+// deadline and looked at once per batch; waiting for a key starts it afresh (restartBudget).
 void pace() {
   if (++callsSinceCheck < PACING_BATCH) return;
   callsSinceCheck = 0;
   const int64_t now = backendNow();
   budgetEnd += BATCH_TIME;
-  if (budgetEnd < now) budgetEnd = now;
+  if (budgetEnd < now - CATCH_UP_LIMIT) budgetEnd = now - CATCH_UP_LIMIT;
   if (budgetEnd - now >= BACKEND_SLEEP_AHEAD || now - lastSleep >= FRAME_TIME) {
     backendSleepUntil(budgetEnd);
     lastSleep = backendNow();
