@@ -15,7 +15,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 PUPPETEER_VERSION=24.43.1
 
 if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages emscripten chromium nodejs npm g++ cmake make libgtest-dev
+  require_packages emscripten chromium nodejs g++ cmake make libgtest-dev
+  # Debian's npm is a package of its own; some builds of nodejs bring theirs (and exclude it).
+  command -v npm >/dev/null || require_packages npm
 fi
 
 build_pages build/web
