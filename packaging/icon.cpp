@@ -40,7 +40,7 @@ int drawMaze(int native) {
   cellSize = small ? 11 : 19;
   columns = rows = small ? 4 : 6;
   halfCell = uint16_t(cellSize / 2);
-  walkLimit = 10;
+  walkLimit = 10;  // corridors of middle length, neither a comb nor one long snake
   drawGrid();
   clearMaze();
   SeedRandom(MAZE_SEED);

@@ -115,7 +115,9 @@ while read -r file; do
   [ ! -e "$file" ] || fail "$file exists already; installing the package would overwrite it"
 done <<<"$expected"
 installing=1
-"${as_root[@]}" dpkg -i "$deb"
+# Slim Debian images tell dpkg to leave out manual pages and documentation; the test wants every
+# file of the package, as a desktop system installs it.
+"${as_root[@]}" dpkg -i --path-include='*' "$deb"
 listed=$(dpkg -L "$package")
 listed_files=$(while read -r path; do [ -d "$path" ] || echo "$path"; done <<<"$listed" | sort)
 [ "$listed_files" = "$expected" ] ||

@@ -20,8 +20,7 @@ fi
 build=build/package
 jobs=${PACKAGE_JOBS:-2}
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# -fno-ident: no compiler banner in a .comment section that stripping leaves behind.
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -fno-ident"
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 
 # Every run starts from an empty package folder, so that a stale file cannot slip in.
