@@ -26,7 +26,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 # Every run starts from an empty package folder, so that a stale file cannot slip in.
 rm -rf "$build/_CPack_Packages" "$build"/*.deb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
-  -DWARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DWARNINGS_AS_ERRORS=ON -DDEBIAN_PACKAGE=ON -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   >/dev/null
 cmake --build "$build" -j "$jobs" >&2
 (cd "$build" && cpack -G DEB) >&2
