@@ -3,8 +3,8 @@
 # of every C++ file, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test, builds the release configuration with warnings as errors, then runs the window tests
 # again under ThreadSanitizer, all against an X server (Xvfb) of its own, runs the unit tests of
-# the memory backend once more cross-built for 64-bit ARM under qemu-user, and last plays both
-# pages in headless Chromium (scripts/web-test.sh). It runs no benchmarks.
+# the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
+# headless Chromium (scripts/web-test.sh) and checks the Debian package. It runs no benchmarks.
 #
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -21,7 +21,7 @@ if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
 fi
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
-find common tour maze tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run -Werror
 
 # The window tests get a private X server, whatever display the caller has, and no Wayland.
@@ -70,3 +70,6 @@ configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 # Both pages in headless Chromium: an emscripten build of their own, the reference pictures from
 # the release build above.
 WEB_REFERENCE_BUILD=build/werror scripts/web-test.sh
+
+# The Debian package: built, checked, installed, started from its menu entries, removed, purged.
+scripts/package-test.sh
