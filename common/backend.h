@@ -10,9 +10,10 @@
 #include "canvas.h"
 #include "keyqueue.h"
 
-// The state shared code keeps for the backend. The pixels, the changed rectangle and the key
-// queue are touched only between backendHold and backendRelease; the drawing settings belong to
-// the program's thread alone. A backend queues a key that arrives with keyQueuePush.
+// The state shared code keeps for the backend. The pixels and the changed rectangle are touched
+// only between backendHold and backendRelease, the key queue only between backendHoldKeys and
+// backendReleaseKeys; the drawing settings belong to the program's thread alone. A backend
+// queues a key that arrives with keyQueuePush.
 Canvas &sharedArea();
 KeyQueue &sharedKeys();
 
@@ -23,18 +24,23 @@ void backendOpen(const char *title);
 // Called by CloseGraph: returns when the window is gone. Nothing is presented after it.
 void backendClose();
 
-// Called by shared code around every use of the pixels and the key queue; a backend whose window
-// reads them on a thread of its own locks here, the others do nothing. Never nested.
+// Called by shared code around every use of the pixels; a backend whose window reads them on a
+// thread of its own locks here, the others do nothing. Never nested.
 void backendHold();
 void backendRelease();
+
+// Called by ReadKey around its use of the key queue, which a window thread may fill meanwhile;
+// a lock of its own, so that a flood of keys does not hold up the drawing.
+void backendHoldKeys();
+void backendReleaseKeys();
 
 // Called after every change to the pixels while the window is open, with the area held: has what
 // changed (the area's dirty rectangle, taken with canvasTakeDirty) shown within a display frame.
 // Returns at once; it never waits for the screen.
 void backendPresent();
 
-// Called by ReadKey with the key queue held and empty: returns, held again, once a key has been
-// queued. Blocks, without spinning, for as long as the user takes.
+// Called by ReadKey with the key queue held (backendHoldKeys) and empty: returns, held again,
+// once a key has been queued. Blocks, without spinning, for as long as the user takes.
 void backendWaitForKey();
 
 // Called by the pacing rule: returns at moment on backendNow's clock, or at once when it has

@@ -37,6 +37,8 @@ void backendClose() {
 
 void backendHold() {}
 void backendRelease() {}
+void backendHoldKeys() {}
+void backendReleaseKeys() {}
 void backendPresent() {}
 
 // The next scripted key goes into the queue: one code, or 0 with the code after it.

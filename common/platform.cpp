@@ -84,8 +84,10 @@ void InitGraph(int16_t &driver, int16_t &mode, const char *title) {
     backendRelease();
     return;
   }
-  keyQueueClear(keys);
   backendRelease();
+  backendHoldKeys();
+  keyQueueClear(keys);
+  backendReleaseKeys();
   backendOpen(title);
   windowOpen = true;
   restartBudget();
@@ -151,10 +153,10 @@ int16_t GetMaxY() {
 }
 
 uint8_t ReadKey() {
-  backendHold();
+  backendHoldKeys();
   while (keyQueueEmpty(keys)) backendWaitForKey();
   const uint8_t code = keyQueuePop(keys);
-  backendRelease();
+  backendReleaseKeys();
   backendNote("ReadKey", {code});
   // Waiting for a key earns no drawing credit.
   restartBudget();

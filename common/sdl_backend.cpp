@@ -32,10 +32,12 @@ enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 // Plain pthread objects with static initialisers and no destructors: when Xlib ends the process
 // from the window thread (display lost), exit() must not wait on a condition variable that the
 // program's thread is blocked in.
-// sharedLock guards the shared area's pixels and the key queue (backendHold).
-pthread_mutex_t sharedLock = PTHREAD_MUTEX_INITIALIZER;
+// drawLock guards the shared area's pixels (backendHold), keyLock the key queue (backendHoldKeys).
+pthread_mutex_t drawLock = PTHREAD_MUTEX_INITIALIZER;
+bool presentRequested;  // guarded by drawLock: a WAKE_PRESENT is on its way
+
+pthread_mutex_t keyLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t keyArrived = PTHREAD_COND_INITIALIZER;
-bool presentRequested;  // guarded by sharedLock: a WAKE_PRESENT is on its way
 
 pthread_mutex_t startLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t startChanged = PTHREAD_COND_INITIALIZER;
@@ -101,7 +103,7 @@ bool fetchSurface() {
   return true;
 }
 
-// Converts a rectangle of the drawing area into the window surface; sharedLock is held.
+// Converts a rectangle of the drawing area into the window surface; drawLock is held.
 void convert(const Canvas &area, const DirtyRect &r) {
   const int bytes = surface->format->BytesPerPixel;
   for (int y = r.y1; y <= r.y2; ++y) {
@@ -142,7 +144,7 @@ bool present(bool everything) {
   // A window manager may have made the window larger than the drawing area.
   if (everything && (surface->w > CANVAS_WIDTH || surface->h > CANVAS_HEIGHT))
     SDL_FillRect(surface, nullptr, mappedPalette[0]);
-  pthread_mutex_lock(&sharedLock);
+  pthread_mutex_lock(&drawLock);
   Canvas &area = sharedArea();
   DirtyRect r = canvasTakeDirty(area);
   presentRequested = false;
@@ -150,7 +152,7 @@ bool present(bool everything) {
   if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
   if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
   if (!r.empty() && r.y1 <= r.y2) convert(area, r);
-  pthread_mutex_unlock(&sharedLock);
+  pthread_mutex_unlock(&drawLock);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (r.empty() || r.y1 > r.y2) return true;
   SDL_Rect rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
@@ -164,10 +166,10 @@ void queueKeys(const SDL_Event &event) {
   TranslatedKey keys[MAX_KEYS_PER_EVENT];
   const int count = translateEvent(translation, event, keys);
   if (count == 0) return;
-  pthread_mutex_lock(&sharedLock);
+  pthread_mutex_lock(&keyLock);
   for (int i = 0; i < count; ++i) keyQueuePush(sharedKeys(), keys[i].codes, keys[i].count);
   pthread_cond_signal(&keyArrived);
-  pthread_mutex_unlock(&sharedLock);
+  pthread_mutex_unlock(&keyLock);
 }
 
 // The window thread's loop: sleeps in SDL_WaitEvent until an event or a due frame, so an idle
@@ -317,11 +319,19 @@ void backendClose() {
 }
 
 void backendHold() {
-  pthread_mutex_lock(&sharedLock);
+  pthread_mutex_lock(&drawLock);
 }
 
 void backendRelease() {
-  pthread_mutex_unlock(&sharedLock);
+  pthread_mutex_unlock(&drawLock);
+}
+
+void backendHoldKeys() {
+  pthread_mutex_lock(&keyLock);
+}
+
+void backendReleaseKeys() {
+  pthread_mutex_unlock(&keyLock);
 }
 
 // One wake-up of the window thread per frame: it presents whatever has changed by then.
@@ -332,7 +342,7 @@ void backendPresent() {
 }
 
 void backendWaitForKey() {
-  pthread_cond_wait(&keyArrived, &sharedLock);
+  pthread_cond_wait(&keyArrived, &keyLock);
 }
 
 // The monotonic clock in nanoseconds, from the C library rather than <chrono>, whose clock would

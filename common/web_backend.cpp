@@ -57,6 +57,8 @@ void backendClose() {
 
 void backendHold() {}
 void backendRelease() {}
+void backendHoldKeys() {}
+void backendReleaseKeys() {}
 
 void backendPresent() {
   pageRequestFrame();
