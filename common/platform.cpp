@@ -14,9 +14,10 @@ constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
 // A drawing program that falls behind its budget still lets the backend run this often.
 constexpr int64_t FRAME_TIME = NANOSECONDS_PER_SECOND / 60;
-// Lag up to this much (a sleep that woke late, a busy moment of the machine) is made up by
-// drawing on without sleeping; a longer pause is not banked as credit for a burst.
-constexpr int64_t CATCH_UP_LIMIT = 4 * FRAME_TIME;
+// Lag up to this many times BACKEND_SLEEP_AHEAD (a sleep that woke late, a busy moment of the
+// machine) is made up by drawing on without sleeping; a longer pause is not banked as credit for
+// a burst. Where sleeps are exact (BACKEND_SLEEP_AHEAD 0) every lag is forgotten at once.
+constexpr int64_t CATCH_UP_SLEEPS = 4;
 
 Canvas area;
 KeyQueue keys;
@@ -42,7 +43,8 @@ void pace() {
   callsSinceCheck = 0;
   const int64_t now = backendNow();
   budgetEnd += BATCH_TIME;
-  if (budgetEnd < now - CATCH_UP_LIMIT) budgetEnd = now - CATCH_UP_LIMIT;
+  const int64_t catchUpLimit = CATCH_UP_SLEEPS * BACKEND_SLEEP_AHEAD;
+  if (budgetEnd < now - catchUpLimit) budgetEnd = now - catchUpLimit;
   if (budgetEnd - now >= BACKEND_SLEEP_AHEAD || now - lastSleep >= FRAME_TIME) {
     backendSleepUntil(budgetEnd);
     lastSleep = backendNow();
