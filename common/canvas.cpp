@@ -106,23 +106,78 @@ bool offCanvas(long x1, long y1, long x2, long y2) {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// Half-width of row dy of the ellipse with radii rx, ry: the largest dx with
-// (2dx / (2rx + 1))^2 + (2dy / (2ry + 1))^2 <= 1, or -1 beyond the last row. Measuring against
-// the radii plus half a pixel keeps the extent exactly rx by ry and rounds the flat ends.
-long halfWidth(long rx, long ry, long dy) {
-  if (dy < 0) dy = -dy;
-  if (dy > ry) return -1;
-  const Wide a = Wide(2 * rx + 1) * Wide(2 * rx + 1);
-  const Wide b = Wide(2 * ry + 1) * Wide(2 * ry + 1);
-  const Wide q = a * (b - Wide(4 * dy * dy));  // 4 * b * dx^2 must not exceed q
-  // A first guess in floating point from the radii, made exact by the integer steps below.
-  // (Converting the 128-bit q itself would pull the compiler's support library into every start.)
-  const double t = double(2 * dy) / double(2 * ry + 1);
-  long dx = long(double(2 * rx + 1) * std::sqrt(1.0 - t * t) / 2.0);
-  if (dx > rx) dx = rx;
-  while (dx > 0 && Wide(4) * b * Wide(dx) * Wide(dx) > q) --dx;
-  while (dx < rx && Wide(4) * b * Wide(dx + 1) * Wide(dx + 1) <= q) ++dx;
-  return dx;
+// Whether row dy of the ellipse with radii rx, ry reaches dx: (2dx / A)^2 + (2dy / B)^2 <= 1 with
+// A = 2rx + 1, B = 2ry + 1, for 0 <= dy <= ry. Measuring against the radii plus half a pixel keeps
+// the extent exactly rx by ry and rounds the flat ends. Int holds A^2 B^2: 64 bits do while both
+// radii are below 32768, which covers everything the programs draw.
+template <typename Int>
+bool reaches(Int a, Int b, long dx, long dy) {
+  return Int(4 * dx * dx) * b <= a * (b - Int(4 * dy * dy));
+}
+
+// The half-widths of the rows |dy| = from .. to of the ellipse into widths[0 ..], -1 beyond its
+// last row. They shrink away from the middle row, so each row starts from the one before and only
+// the first needs a real search: none at all when it is the middle row, whose half-width is rx.
+template <typename Int>
+void halfWidths(long rx, long ry, long from, long to, long *widths) {
+  const Int a = Int(2 * rx + 1) * Int(2 * rx + 1), b = Int(2 * ry + 1) * Int(2 * ry + 1);
+  long dx = rx;
+  if (from > 0 && from <= ry) {
+    // A first guess in floating point, made exact by the integer steps below.
+    const double t = double(2 * from) / double(2 * ry + 1);
+    dx = long(double(2 * rx + 1) * std::sqrt(1.0 - t * t) / 2.0);
+    if (dx > rx) dx = rx;
+    while (dx < rx && reaches(a, b, dx + 1, from)) ++dx;
+  }
+  for (long dy = from; dy <= to; ++dy) {
+    if (dy > ry) {
+      widths[dy - from] = -1;
+      continue;
+    }
+    while (dx > 0 && !reaches(a, b, dx, dy)) --dx;
+    widths[dy - from] = dx;
+  }
+}
+
+// The rows of a small ellipse wholly inside the area, such as a maze marker: the row shapes of
+// the last radii drawn are kept, and each pixel is written once.
+constexpr int SMALL_RADIUS = 15;
+
+struct SmallShape {
+  int rx = -1, ry = -1;
+  int8_t width[SMALL_RADIUS + 1];  // half-width of row |dy|
+  int8_t inner[SMALL_RADIUS + 1];  // half-width of its part in the fill colour, -1 for none
+};
+
+SmallShape smallShape;
+
+void smallEllipse(Canvas &c, int x, int y, int rx, int ry) {
+  SmallShape &shape = smallShape;
+  if (shape.rx != rx || shape.ry != ry) {
+    long widths[SMALL_RADIUS + 2];
+    halfWidths<uint64_t>(rx, ry, 0, ry + 1, widths);
+    for (int d = 0; d <= ry; ++d) {
+      const long w = widths[d], outer = widths[d + 1];
+      shape.width[d] = int8_t(w);
+      shape.inner[d] = int8_t(outer < w ? outer : w - 1);
+    }
+    shape.rx = rx, shape.ry = ry;
+  }
+  const uint8_t outline = c.color, fill = c.fillColor;
+  for (int dy = -ry; dy <= ry; ++dy) {
+    const int d = dy < 0 ? -dy : dy;
+    const int w = shape.width[d], inner = shape.inner[d];
+    uint8_t *pixels = &c.pixels[y + dy][x];
+    if (w <= 8) {
+      // One loop with a choice per pixel: separate loops would each become a call to memset,
+      // which costs more than the few pixels of a short row.
+      for (int i = -w; i <= w; ++i) pixels[i] = i < -inner || i > inner ? outline : fill;
+      continue;
+    }
+    for (int i = -w; i < -inner; ++i) pixels[i] = outline;
+    for (int i = -inner; i <= inner; ++i) pixels[i] = fill;
+    for (int i = inner + 1; i <= w; ++i) pixels[i] = outline;
+  }
 }
 
 }  // namespace
@@ -215,12 +270,26 @@ void canvasCircle(Canvas &canvas, int x, int y, int r) {
 void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
   if (offCanvas(long(x) - rx, long(y) - ry, long(x) + rx, long(y) + ry)) return;
   markDirty(canvas, x - rx, y - ry, x + rx, y + ry);
+  if (rx <= SMALL_RADIUS && ry <= SMALL_RADIUS && x - rx >= 0 && y - ry >= 0 &&
+      x + rx <= CANVAS_WIDTH - 1 && y + ry <= CANVAS_HEIGHT - 1) {
+    smallEllipse(canvas, x, y, rx, ry);
+    return;
+  }
   long first = -long(ry), last = ry;
   if (y + first < 0) first = -long(y);
   if (y + last > CANVAS_HEIGHT - 1) last = CANVAS_HEIGHT - 1 - long(y);
+  // The half-widths of the visible rows' distances from the middle row, and of one row further out.
+  const long nearest = first <= 0 && last >= 0 ? 0 : (first > 0 ? first : -last);
+  const long farthest = (-first > last ? -first : last) + 1;
+  long widths[CANVAS_HEIGHT + 2];
+  if (rx < 32768 && ry < 32768)
+    halfWidths<uint64_t>(rx, ry, nearest, farthest, widths);
+  else
+    halfWidths<Wide>(rx, ry, nearest, farthest, widths);
   for (long dy = first; dy <= last; ++dy) {
-    const long w = halfWidth(rx, ry, dy);
-    const long outer = halfWidth(rx, ry, (dy < 0 ? -dy : dy) + 1);
+    const long distance = dy < 0 ? -dy : dy;
+    const long w = widths[distance - nearest];
+    const long outer = widths[distance + 1 - nearest];
     const long row = y + dy;
     span(canvas, x - w, x + w, row, canvas.fillColor);
     const long inner = outer < w ? outer : w - 1;  // the part of the span that is not outline
