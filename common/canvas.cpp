@@ -91,13 +91,28 @@ inline void plot(Canvas &c, long x, long y, uint8_t colour) {
   if (x >= 0 && x < CANVAS_WIDTH && y >= 0 && y < CANVAS_HEIGHT) c.pixels[y][x] = colour;
 }
 
+// count pixels from p on in one colour. Short runs, such as a maze wall's few pixels, are written
+// as two overlapping words, which costs less than a call to memset.
+void fillRun(uint8_t *p, long count, uint8_t colour) {
+  if (count >= 4 && count <= 16) {
+    const uint64_t word = colour * uint64_t(0x0101010101010101);
+    const size_t size = count >= 8 ? 8 : 4;
+    std::memcpy(p, &word, size);
+    std::memcpy(p + count - long(size), &word, size);
+  } else if (count > 0 && count < 4) {
+    p[0] = p[count / 2] = p[count - 1] = colour;
+  } else if (count > 0) {
+    std::memset(p, colour, size_t(count));
+  }
+}
+
 // A clipped horizontal run from x1 to x2 (x1 <= x2) on row y.
 void span(Canvas &c, long x1, long x2, long y, uint8_t colour) {
   if (y < 0 || y >= CANVAS_HEIGHT) return;
   if (x1 < 0) x1 = 0;
   if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
   if (x1 > x2) return;
-  std::memset(&c.pixels[y][x1], colour, size_t(x2 - x1 + 1));
+  fillRun(&c.pixels[y][x1], x2 - x1 + 1, colour);
 }
 
 bool offCanvas(long x1, long y1, long x2, long y2) {
@@ -213,6 +228,12 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   const uint8_t colour = canvas.color;
   if (y1 == y2) {
     span(canvas, left, right, y1, colour);
+    return;
+  }
+  if (x1 == x2) {  // a column, such as a maze wall: no error term, and clipped once
+    const long from = top < 0 ? 0 : top,
+               to = bottom > CANVAS_HEIGHT - 1 ? CANVAS_HEIGHT - 1 : bottom;
+    for (long y = from; y <= to; ++y) canvas.pixels[y][x1] = colour;
     return;
   }
   const bool steep = bottom - top > right - left;
