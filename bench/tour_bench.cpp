@@ -61,7 +61,26 @@ void BM_LoadRoundOnly(benchmark::State &state) {
   }
 }
 
+// The floor of buildTour: its 3,666 square roots alone (three per edge tried: 3 + 4 + ... + 49
+// edges over the 47 insertions), through the same pointDistance, in a bare loop.
+void BM_SquareRootsOnly(benchmark::State &state) {
+  const std::vector<Point> sets = drawRounds();
+  size_t round = 0;
+  for (auto _ : state) {
+    const Point *c = &sets[round * CITY_COUNT];
+    round = (round + 1) % ROUND_SETS;
+    double sum = 0;
+    for (int32_t size = INITIAL_TOUR_SIZE; size < CITY_COUNT; ++size)
+      for (int32_t e = 0; e < size; ++e)
+        sum += pointDistance(c[e], c[size]) + pointDistance(c[size], c[e + 1]) -
+               pointDistance(c[e], c[e + 1]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 BENCHMARK(BM_BuildTour);
+BENCHMARK(BM_SquareRootsOnly);
 BENCHMARK(BM_LoadRoundOnly);
 
 }  // namespace
