@@ -70,12 +70,8 @@ Palette makeDefaultPalette() {
 
 const Palette PALETTE = makeDefaultPalette();
 
-void markDirty(Canvas &c, int x1, int y1, int x2, int y2) {
-  if (x1 < 0) x1 = 0;
-  if (y1 < 0) y1 = 0;
-  if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
-  if (y2 > CANVAS_HEIGHT - 1) y2 = CANVAS_HEIGHT - 1;
-  if (x1 > x2 || y1 > y2) return;
+// Widens the changed rectangle by a rectangle already clipped to the area.
+void markRect(Canvas &c, int x1, int y1, int x2, int y2) {
   DirtyRect &d = c.dirty;
   if (d.empty()) {
     d = DirtyRect{x1, y1, x2, y2};
@@ -87,8 +83,41 @@ void markDirty(Canvas &c, int x1, int y1, int x2, int y2) {
   if (y2 > d.y2) d.y2 = y2;
 }
 
+// Marks the tiles under a rectangle already clipped to the area.
+void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
+  const int first = x1 / TILE_SIZE, last = x2 / TILE_SIZE;
+  for (int row = y1 / TILE_SIZE; row <= y2 / TILE_SIZE; ++row)
+    for (int column = first; column <= last; ++column) c.changedTiles[row][column] = 1;
+}
+
+// A drawing call's whole extent, clipped: the changed rectangle and every tile under it.
+void markDirty(Canvas &c, int x1, int y1, int x2, int y2) {
+  if (x1 < 0) x1 = 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
+  if (y2 > CANVAS_HEIGHT - 1) y2 = CANVAS_HEIGHT - 1;
+  if (x1 > x2 || y1 > y2) return;
+  markRect(c, x1, y1, x2, y2);
+  markTiles(c, x1, y1, x2, y2);
+}
+
+// The changed rectangle only, for a call that marks its tiles pixel by pixel as it plots.
+void markExtent(Canvas &c, long x1, long y1, long x2, long y2) {
+  if (x1 < 0) x1 = 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
+  if (y2 > CANVAS_HEIGHT - 1) y2 = CANVAS_HEIGHT - 1;
+  if (x1 > x2 || y1 > y2) return;
+  markRect(c, int(x1), int(y1), int(x2), int(y2));
+}
+
+// One pixel of a line or an outline, and its tile: a long diagonal line or a large circle then
+// marks only the tiles it crosses, not all those of its rectangle.
 inline void plot(Canvas &c, long x, long y, uint8_t colour) {
-  if (x >= 0 && x < CANVAS_WIDTH && y >= 0 && y < CANVAS_HEIGHT) c.pixels[y][x] = colour;
+  if (x >= 0 && x < CANVAS_WIDTH && y >= 0 && y < CANVAS_HEIGHT) {
+    c.pixels[y][x] = colour;
+    c.changedTiles[y / TILE_SIZE][x / TILE_SIZE] = 1;
+  }
 }
 
 // count pixels from p on in one colour. Short runs, such as a maze wall's few pixels, are written
@@ -211,6 +240,7 @@ void canvasResetSettings(Canvas &canvas) {
   canvas.fillColor = 15;
   canvas.backgroundColor = 0;
   canvas.dirty = DirtyRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+  std::memset(canvas.changedTiles, 1, sizeof canvas.changedTiles);
 }
 
 void canvasClear(Canvas &canvas) {
@@ -224,8 +254,8 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   const long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
   const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (offCanvas(left, top, right, bottom)) return;
-  markDirty(canvas, int(left), int(top), int(right), int(bottom));
   const uint8_t colour = canvas.color;
+  if (y1 == y2 || x1 == x2) markDirty(canvas, int(left), int(top), int(right), int(bottom));
   if (y1 == y2) {
     span(canvas, left, right, y1, colour);
     return;
@@ -236,6 +266,7 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
     for (long y = from; y <= to; ++y) canvas.pixels[y][x1] = colour;
     return;
   }
+  markExtent(canvas, left, top, right, bottom);
   const bool steep = bottom - top > right - left;
   // Walk along the major axis in increasing order.
   long ax = x1, ay = y1, bx = x2, by = y2;
@@ -264,7 +295,7 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
 // reaches exactly x - r .. x + r and y - r .. y + r.
 void canvasCircle(Canvas &canvas, int x, int y, int r) {
   if (offCanvas(long(x) - r, long(y) - r, long(x) + r, long(y) + r)) return;
-  markDirty(canvas, x - r, y - r, x + r, y + r);
+  markExtent(canvas, long(x) - r, long(y) - r, long(x) + r, long(y) + r);
   const uint8_t colour = canvas.color;
   long dx = 0, dy = r, decision = 1 - long(r);
   while (dx <= dy) {
@@ -322,7 +353,64 @@ void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
 DirtyRect canvasTakeDirty(Canvas &canvas) {
   const DirtyRect taken = canvas.dirty;
   canvas.dirty = DirtyRect{1, 1, 0, 0};
+  std::memset(canvas.changedTiles, 0, sizeof canvas.changedTiles);
   return taken;
+}
+
+DirtyRect tileRunRect(const TileRun &run) {
+  return DirtyRect{run.first * TILE_SIZE, run.row * TILE_SIZE, (run.last + 1) * TILE_SIZE - 1,
+                   (run.row + 1) * TILE_SIZE - 1};
+}
+
+void canvasTakeChanges(Canvas &canvas, CanvasChanges &changes) {
+  changes.runCount = 0;
+  changes.rectCount = 0;
+  if (canvas.dirty.empty()) return;
+  // The runs, row by row, looked for only within the changed rectangle.
+  const int firstColumn = canvas.dirty.x1 / TILE_SIZE, lastColumn = canvas.dirty.x2 / TILE_SIZE;
+  for (int row = canvas.dirty.y1 / TILE_SIZE; row <= canvas.dirty.y2 / TILE_SIZE; ++row) {
+    uint8_t *tiles = canvas.changedTiles[row];
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      if (tiles[column] == 0) continue;
+      const int first = column;
+      while (column < lastColumn && tiles[column + 1] != 0) ++column;
+      changes.runs[changes.runCount++] = TileRun{int16_t(row), int16_t(first), int16_t(column)};
+    }
+    std::memset(tiles + firstColumn, 0, size_t(lastColumn - firstColumn + 1));
+  }
+  canvas.dirty = DirtyRect{1, 1, 0, 0};
+  // Each run joins the rectangle of the same width that ends on the row above, if there is one.
+  bool exact = true;
+  for (int i = 0; i < changes.runCount && exact; ++i) {
+    const DirtyRect r = tileRunRect(changes.runs[i]);
+    bool joined = false;
+    for (int k = 0; k < changes.rectCount && !joined; ++k) {
+      DirtyRect &above = changes.rects[k];
+      if (above.y2 + 1 == r.y1 && above.x1 == r.x1 && above.x2 == r.x2) {
+        above.y2 = r.y2;
+        joined = true;
+      }
+    }
+    if (joined) continue;
+    if (changes.rectCount == MAX_PRESENT_RECTS)
+      exact = false;
+    else
+      changes.rects[changes.rectCount++] = r;
+  }
+  if (exact) return;
+  // Too many: one rectangle around each group of successive rows of tiles with changes.
+  changes.rectCount = 0;
+  for (int i = 0; i < changes.runCount; ++i) {
+    const DirtyRect r = tileRunRect(changes.runs[i]);
+    DirtyRect *group = changes.rectCount > 0 ? &changes.rects[changes.rectCount - 1] : nullptr;
+    if (group != nullptr && r.y1 <= group->y2 + 1) {
+      if (r.x1 < group->x1) group->x1 = r.x1;
+      if (r.x2 > group->x2) group->x2 = r.x2;
+      group->y2 = r.y2;
+    } else {
+      changes.rects[changes.rectCount++] = r;
+    }
+  }
 }
 
 uint16_t nearestPaletteEntry(uint8_t red, uint8_t green, uint8_t blue) {
