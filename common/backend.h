@@ -1,9 +1,57 @@
-// What the shared platform code asks of the backend linked with it. Not part of the programs'
-// interface.
+// The porting contract: the few operations a backend supplies, one file per backend
+// (sdl_backend.cpp, memory_backend.cpp, web_backend.cpp). Everything else behind graph.h, the
+// drawing calls, the settings, the colour lookup, the key queue's use and the pacing rule, is
+// written once in platform.cpp and calls these. Not part of the programs' interface.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 
-// Notes a platform call that shared code handles itself (the random source), so that the memory
-// backend's call log is complete; the window backend ignores it.
-void backendNote(const char *name, std::initializer_list<long> arguments);
+#include "canvas.h"
+#include "keyqueue.h"
+
+// The state shared code keeps for the backend. The pixels, the changed rectangle and the key
+// queue are touched only between backendHold and backendRelease; the drawing settings belong to
+// the program's thread alone. A backend queues a key that arrives with keyQueuePush.
+Canvas &sharedArea();
+KeyQueue &sharedKeys();
+
+// Called by InitGraph with the shared area reset and the key queue empty: shows the window with
+// the whole area and returns when it is shown. A backend that cannot show one ends the process.
+void backendOpen(const char *title);
+
+// Called by CloseGraph: returns when the window is gone. Nothing is presented after it.
+void backendClose();
+
+// Called by shared code around every use of the pixels and the key queue; a backend whose window
+// reads them on a thread of its own locks here, the others do nothing. Never nested.
+void backendHold();
+void backendRelease();
+
+// Called after every change to the pixels while the window is open, with the area held: has what
+// changed (the area's dirty rectangle, taken with canvasTakeDirty) shown within a display frame.
+// Returns at once; it never waits for the screen.
+void backendPresent();
+
+// Called by ReadKey with the key queue held and empty: returns, held again, once a key has been
+// queued. Blocks, without spinning, for as long as the user takes.
+void backendWaitForKey();
+
+// Called by the pacing rule: returns at moment on backendNow's clock, or at once when it has
+// passed. In a page this is also where the page gets to run.
+void backendSleepUntil(int64_t moment);
+
+// Nanoseconds on a monotonic clock, read by the pacing rule.
+int64_t backendNow();
+
+// Milliseconds read by GetTickCount to seed the random source.
+uint32_t backendTicks();
+
+// How far ahead of its budget the drawing may run before the pacing rule sleeps: a few calls'
+// worth where sleeping is cheap, a display frame in a page, where each sleep is a trip through
+// the browser's timers.
+extern const int64_t BACKEND_SLEEP_AHEAD;
+
+// Called by shared code at every platform call with its arguments (and InitGraph's title), so
+// that the memory backend's call log is complete; the other backends ignore it.
+void backendNote(const char *name, std::initializer_list<long> arguments, const char *text = "");

@@ -1,39 +1,71 @@
 // The memory backend: the shared drawing area with no window behind it. Keys come from a script
-// the test fills, and every call is logged so that tests can check the order of a round.
+// the test fills, and every call is logged so that tests can check the order of a round. No
+// thread and no pacing: sleeping returns at once.
+#include <time.h>
+
 #include <deque>
 
 #include "backend.h"
-#include "canvas.h"
 #include "graph.h"
 #include "memory.h"
 
 namespace {
 
-Canvas area;
 std::deque<uint8_t> script;
 std::vector<memory::Call> log;
 bool logging = true;
-bool open = false;
-
-void note(const char *name, std::initializer_list<long> arguments, const char *text = "") {
-  if (logging) log.push_back(memory::Call{name, arguments, text});
-}
+bool shown = false;
 
 }  // namespace
 
-void backendNote(const char *name, std::initializer_list<long> arguments) {
-  note(name, arguments);
+const int64_t BACKEND_SLEEP_AHEAD = 0;
+
+void backendNote(const char *name, std::initializer_list<long> arguments, const char *text) {
+  if (logging) log.push_back(memory::Call{name, arguments, text});
+}
+
+void backendOpen(const char *) {
+  shown = true;
+}
+
+void backendClose() {
+  shown = false;
+}
+
+void backendHold() {}
+void backendRelease() {}
+void backendPresent() {}
+
+// The next scripted code goes into the queue as a key of its own.
+void backendWaitForKey() {
+  if (script.empty()) throw memory::KeyScriptExhausted();
+  const uint8_t code = script.front();
+  script.pop_front();
+  keyQueuePush(sharedKeys(), &code, 1);
+}
+
+void backendSleepUntil(int64_t) {}
+
+int64_t backendNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+uint32_t backendTicks() {
+  return uint32_t(uint64_t(backendNow()) / 1000000u);
 }
 
 namespace memory {
 
 void reset() {
-  canvasReset(area);
-  canvasTakeDirty(area);
+  CloseGraph();
+  canvasReset(sharedArea());
+  canvasTakeDirty(sharedArea());
+  keyQueueClear(sharedKeys());
   script.clear();
   log.clear();
   logging = true;
-  open = false;
 }
 
 void pushKeys(std::initializer_list<uint8_t> codes) {
@@ -47,13 +79,13 @@ size_t keysLeft() {
 }
 
 const Canvas &canvas() {
-  return area;
+  return sharedArea();
 }
 uint8_t pixel(int x, int y) {
-  return area.pixels[y][x];
+  return sharedArea().pixels[y][x];
 }
 bool windowOpen() {
-  return open;
+  return shown;
 }
 
 const std::vector<Call> &calls() {
@@ -67,71 +99,3 @@ void setLogging(bool on) {
 }
 
 }  // namespace memory
-
-void InitGraph(int16_t &driver, int16_t &mode, const char *title) {
-  note("InitGraph", {driver, mode}, title);
-  canvasReset(area);
-  open = true;
-}
-
-void CloseGraph() {
-  note("CloseGraph", {});
-  open = false;
-}
-
-void ClearDevice() {
-  note("ClearDevice", {});
-  canvasClear(area);
-}
-
-void SetColor(uint16_t colour) {
-  note("SetColor", {colour});
-  area.color = uint8_t(colour);
-}
-
-void SetFillStyle(uint16_t pattern, uint16_t colour) {
-  note("SetFillStyle", {pattern, colour});
-  area.fillColor = uint8_t(colour);
-}
-
-void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
-  note("SetLineStyle", {style, pattern, thickness});
-}
-
-void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  note("Line", {x1, y1, x2, y2});
-  canvasLine(area, x1, y1, x2, y2);
-}
-
-void Circle(int16_t x, int16_t y, uint16_t r) {
-  note("Circle", {x, y, r});
-  canvasCircle(area, x, y, r);
-}
-
-void FillEllipse(int16_t x, int16_t y, uint16_t rx, uint16_t ry) {
-  note("FillEllipse", {x, y, rx, ry});
-  canvasFillEllipse(area, x, y, rx, ry);
-}
-
-int16_t GetMaxX() {
-  note("GetMaxX", {});
-  return CANVAS_WIDTH - 1;
-}
-
-int16_t GetMaxY() {
-  note("GetMaxY", {});
-  return CANVAS_HEIGHT - 1;
-}
-
-uint8_t ReadKey() {
-  if (script.empty()) throw memory::KeyScriptExhausted();
-  const uint8_t code = script.front();
-  script.pop_front();
-  note("ReadKey", {code});
-  return code;
-}
-
-uint16_t RGBColor(uint8_t red, uint8_t green, uint8_t blue) {
-  note("RGBColor", {red, green, blue});
-  return nearestPaletteEntry(red, green, blue);
-}

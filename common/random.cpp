@@ -1,8 +1,6 @@
-// The random source and the tick count, the same for every backend. The generator is the
-// standard library's std::mt19937 (the 32-bit Mersenne Twister) in its default initial state
-// until it is first seeded, so draws made before any seeding repeat at every start.
-#include <time.h>
-
+// The random source, the same for every backend. The generator is the standard library's
+// std::mt19937 (the 32-bit Mersenne Twister) in its default initial state until it is first
+// seeded, so draws made before any seeding repeat at every start.
 #include <random>
 
 #include "backend.h"
@@ -13,14 +11,6 @@ namespace {
 std::mt19937 generator;
 
 }  // namespace
-
-uint32_t GetTickCount() {
-  // Time since the system started. Read from the C library, as the pacing clock is, so that the
-  // programs need no C++ runtime library to be loaded at start-up.
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
-}
 
 // Rejection sampling: the draws below 2^32 mod n, which would favour the low results, are thrown
 // away, so every result in 0 .. n - 1 is equally likely. That bound is below n, so it need only be

@@ -14,23 +14,15 @@
 #include <cstring>
 
 #include "backend.h"
-#include "canvas.h"
-#include "graph.h"
 #include "keymap.h"
-#include "keyqueue.h"
 
 namespace {
 
-// Drawing calls beyond this rate wait, so that a maze visibly grows on screen.
-constexpr int DRAWING_CALLS_PER_SECOND = 20000;
-// How many drawing calls go by between two looks at the clock.
-constexpr int PACING_BATCH = 50;
 // The window is presented at most this often (about 60 frames a second).
 constexpr Uint32 FRAME_MS = 16;
 constexpr int EXIT_NO_WINDOW = 2;
 
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
-constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
 
 // What the window thread is told through SDL's event queue.
 enum WakeReason { WAKE_PRESENT = 1, WAKE_CLOSE = 2 };
@@ -40,14 +32,10 @@ enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 // Plain pthread objects with static initialisers and no destructors: when Xlib ends the process
 // from the window thread (display lost), exit() must not wait on a condition variable that the
 // program's thread is blocked in.
-pthread_mutex_t drawLock = PTHREAD_MUTEX_INITIALIZER;
-Canvas area;            // guarded by drawLock
-bool areaBlank = true;  // guarded by drawLock: nothing drawn since the pixels were last black
-bool presentRequested;  // guarded by drawLock: a WAKE_PRESENT is on its way
-
-pthread_mutex_t keyLock = PTHREAD_MUTEX_INITIALIZER;
+// sharedLock guards the shared area's pixels and the key queue (backendHold).
+pthread_mutex_t sharedLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t keyArrived = PTHREAD_COND_INITIALIZER;
-KeyQueue keyQueue;  // guarded by keyLock
+bool presentRequested;  // guarded by sharedLock: a WAKE_PRESENT is on its way
 
 pthread_mutex_t startLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t startChanged = PTHREAD_COND_INITIALIZER;
@@ -57,9 +45,6 @@ bool closeWoken;          // guarded by startLock: CloseGraph's wake-up has left
 
 // The program's thread only.
 pthread_t windowThread;
-bool windowOpen;
-int64_t budgetEnd;  // on monotonicNow's clock
-int callsSinceCheck;
 
 // The window thread only.
 SDL_Window *window;
@@ -116,8 +101,8 @@ bool fetchSurface() {
   return true;
 }
 
-// Converts a rectangle of the drawing area into the window surface; drawLock is held.
-void convert(const DirtyRect &r) {
+// Converts a rectangle of the drawing area into the window surface; sharedLock is held.
+void convert(const Canvas &area, const DirtyRect &r) {
   const int bytes = surface->format->BytesPerPixel;
   for (int y = r.y1; y <= r.y2; ++y) {
     const uint8_t *from = &area.pixels[y][r.x1];
@@ -157,14 +142,15 @@ bool present(bool everything) {
   // A window manager may have made the window larger than the drawing area.
   if (everything && (surface->w > CANVAS_WIDTH || surface->h > CANVAS_HEIGHT))
     SDL_FillRect(surface, nullptr, mappedPalette[0]);
-  pthread_mutex_lock(&drawLock);
+  pthread_mutex_lock(&sharedLock);
+  Canvas &area = sharedArea();
   DirtyRect r = canvasTakeDirty(area);
   presentRequested = false;
   if (everything) r = DirtyRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
   if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
   if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
-  if (!r.empty() && r.y1 <= r.y2) convert(r);
-  pthread_mutex_unlock(&drawLock);
+  if (!r.empty() && r.y1 <= r.y2) convert(area, r);
+  pthread_mutex_unlock(&sharedLock);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (r.empty() || r.y1 > r.y2) return true;
   SDL_Rect rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
@@ -178,10 +164,10 @@ void queueKeys(const SDL_Event &event) {
   TranslatedKey keys[MAX_KEYS_PER_EVENT];
   const int count = translateEvent(translation, event, keys);
   if (count == 0) return;
-  pthread_mutex_lock(&keyLock);
-  for (int i = 0; i < count; ++i) keyQueuePush(keyQueue, keys[i].codes, keys[i].count);
+  pthread_mutex_lock(&sharedLock);
+  for (int i = 0; i < count; ++i) keyQueuePush(sharedKeys(), keys[i].codes, keys[i].count);
   pthread_cond_signal(&keyArrived);
-  pthread_mutex_unlock(&keyLock);
+  pthread_mutex_unlock(&sharedLock);
 }
 
 // The window thread's loop: sleeps in SDL_WaitEvent until an event or a due frame, so an idle
@@ -285,21 +271,6 @@ void *windowMain(void *title) {
   return nullptr;
 }
 
-// The monotonic clock in nanoseconds. The pacing clock comes from the C library rather than
-// <chrono>, whose clock would load the whole C++ runtime library at every start.
-int64_t monotonicNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * NANOSECONDS_PER_SECOND + now.tv_nsec;
-}
-
-void sleepUntil(int64_t moment) {
-  const timespec until{time_t(moment / NANOSECONDS_PER_SECOND),
-                       long(moment % NANOSECONDS_PER_SECOND)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
-}
-
 void wake(WakeReason reason) {
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
@@ -308,69 +279,26 @@ void wake(WakeReason reason) {
   while (SDL_PushEvent(&event) < 0) SDL_Delay(1);  // only when SDL's queue is full
 }
 
-// Called before every drawing call: a running budget of DRAWING_CALLS_PER_SECOND, looked at once
-// per batch. Time the program spends elsewhere is not banked as credit for a later burst.
-void pace() {
-  if (++callsSinceCheck < PACING_BATCH) return;
-  callsSinceCheck = 0;
-  const int64_t now = monotonicNow();
-  budgetEnd += BATCH_TIME;
-  if (budgetEnd < now)
-    budgetEnd = now;
-  else
-    sleepUntil(budgetEnd);
-}
-
-// Called with drawLock held after a drawing call; tells whether the window thread must be woken.
-bool needsWake() {
-  if (presentRequested || area.dirty.empty()) return false;
-  presentRequested = true;
-  return true;
-}
-
-void finishDrawing() {
-  areaBlank = false;
-  const bool wakeWindow = windowOpen && needsWake();
-  pthread_mutex_unlock(&drawLock);
-  if (wakeWindow) wake(WAKE_PRESENT);
-}
-
 }  // namespace
 
-void backendNote(const char *, std::initializer_list<long>) {}
+// Sleeping is cheap on a thread of our own: every batch of drawing calls that is ahead waits.
+const int64_t BACKEND_SLEEP_AHEAD = 0;
 
-void InitGraph(int16_t &, int16_t &, const char *title) {
-  if (windowOpen) return;
-  pthread_mutex_lock(&drawLock);
-  // Clearing pixels that are black already would write every page of the half-megabyte area, a
-  // page fault each: over a millisecond on the way to the first window, whose area is still the
-  // untouched static storage.
-  if (areaBlank)
-    canvasResetSettings(area);
-  else
-    canvasReset(area);
-  areaBlank = true;
-  canvasTakeDirty(area);  // the window thread shows the whole area when it opens
-  presentRequested = false;
-  pthread_mutex_unlock(&drawLock);
-  pthread_mutex_lock(&keyLock);
-  keyQueueClear(keyQueue);
-  pthread_mutex_unlock(&keyLock);
+void backendNote(const char *, std::initializer_list<long>, const char *) {}
 
+void backendOpen(const char *title) {
   windowState = WINDOW_STARTING;
   closeWoken = false;
+  presentRequested = false;
+  // The window thread shows the whole area when it opens.
+  canvasTakeDirty(sharedArea());
   const char *why = "cannot start the window thread";
   if (pthread_create(&windowThread, nullptr, windowMain, const_cast<char *>(title)) == 0) {
     pthread_mutex_lock(&startLock);
     while (windowState == WINDOW_STARTING) pthread_cond_wait(&startChanged, &startLock);
     const bool opened = windowState == WINDOW_OPEN;
     pthread_mutex_unlock(&startLock);
-    if (opened) {
-      windowOpen = true;
-      budgetEnd = monotonicNow();
-      callsSinceCheck = 0;
-      return;
-    }
+    if (opened) return;
     pthread_join(windowThread, nullptr);
     why = failure;
   }
@@ -379,9 +307,7 @@ void InitGraph(int16_t &, int16_t &, const char *title) {
   std::exit(EXIT_NO_WINDOW);
 }
 
-void CloseGraph() {
-  if (!windowOpen) return;
-  windowOpen = false;
+void backendClose() {
   wake(WAKE_CLOSE);
   pthread_mutex_lock(&startLock);
   closeWoken = true;
@@ -390,66 +316,41 @@ void CloseGraph() {
   pthread_join(windowThread, nullptr);
 }
 
-void ClearDevice() {
-  pace();
-  pthread_mutex_lock(&drawLock);
-  canvasClear(area);
-  finishDrawing();
+void backendHold() {
+  pthread_mutex_lock(&sharedLock);
 }
 
-void SetColor(uint16_t colour) {
-  pthread_mutex_lock(&drawLock);
-  area.color = uint8_t(colour);
-  pthread_mutex_unlock(&drawLock);
+void backendRelease() {
+  pthread_mutex_unlock(&sharedLock);
 }
 
-void SetFillStyle(uint16_t, uint16_t colour) {
-  pthread_mutex_lock(&drawLock);
-  area.fillColor = uint8_t(colour);
-  pthread_mutex_unlock(&drawLock);
+// One wake-up of the window thread per frame: it presents whatever has changed by then.
+void backendPresent() {
+  if (presentRequested || sharedArea().dirty.empty()) return;
+  presentRequested = true;
+  wake(WAKE_PRESENT);
 }
 
-void SetLineStyle(uint16_t, uint16_t, uint16_t) {}
-
-void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  pace();
-  pthread_mutex_lock(&drawLock);
-  canvasLine(area, x1, y1, x2, y2);
-  finishDrawing();
+void backendWaitForKey() {
+  pthread_cond_wait(&keyArrived, &sharedLock);
 }
 
-void Circle(int16_t x, int16_t y, uint16_t r) {
-  pace();
-  pthread_mutex_lock(&drawLock);
-  canvasCircle(area, x, y, r);
-  finishDrawing();
+// The monotonic clock in nanoseconds, from the C library rather than <chrono>, whose clock would
+// load the whole C++ runtime library at every start.
+int64_t backendNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * NANOSECONDS_PER_SECOND + now.tv_nsec;
 }
 
-void FillEllipse(int16_t x, int16_t y, uint16_t rx, uint16_t ry) {
-  pace();
-  pthread_mutex_lock(&drawLock);
-  canvasFillEllipse(area, x, y, rx, ry);
-  finishDrawing();
+void backendSleepUntil(int64_t moment) {
+  const timespec until{time_t(moment / NANOSECONDS_PER_SECOND),
+                       long(moment % NANOSECONDS_PER_SECOND)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
-int16_t GetMaxX() {
-  return CANVAS_WIDTH - 1;
-}
-int16_t GetMaxY() {
-  return CANVAS_HEIGHT - 1;
-}
-
-uint8_t ReadKey() {
-  pthread_mutex_lock(&keyLock);
-  while (keyQueueEmpty(keyQueue)) pthread_cond_wait(&keyArrived, &keyLock);
-  const uint8_t code = keyQueuePop(keyQueue);
-  pthread_mutex_unlock(&keyLock);
-  // Waiting for a key earns no drawing credit.
-  budgetEnd = monotonicNow();
-  callsSinceCheck = 0;
-  return code;
-}
-
-uint16_t RGBColor(uint8_t red, uint8_t green, uint8_t blue) {
-  return nearestPaletteEntry(red, green, blue);
+// Milliseconds since the system started.
+uint32_t backendTicks() {
+  return uint32_t(uint64_t(backendNow()) / 1000000u);
 }

@@ -53,18 +53,40 @@ if ! display_reachable; then
   exit 1
 fi
 
-require_packages g++ cmake make libsdl2-dev
-
 build=build/release
 log=$build/run-build.log
 mkdir -p "$build"
-echo "run.sh: building $program in $build" >&2
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DBUILD_BENCHMARKS=OFF && cmake --build "$build" -j "$(nproc)" --target "$program"; } \
-  >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "run.sh: the build failed (log in $log)" >&2
-  exit 1
+
+# Builds the program into $build; false when a tool or SDL2 is missing or the build fails.
+try_build() {
+  command -v cmake >/dev/null && command -v make >/dev/null &&
+    { command -v c++ >/dev/null || command -v g++ >/dev/null || command -v clang++ >/dev/null; } ||
+    return 1
+  echo "run.sh: building $program in $build" >&2
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
+    >"$log" 2>&1 &&
+    # Without SDL2 the configure succeeds with the programs left out.
+    cmake --build "$build" --target help 2>>"$log" | grep -w "$program" >/dev/null &&
+    cmake --build "$build" -j "$(nproc)" --target "$program" >>"$log" 2>&1
+}
+
+# What is installed already is used as it is, however it came; on Debian what is missing is
+# installed, elsewhere the command says what the build needs.
+if ! try_build; then
+  if command -v dpkg-query >/dev/null && command -v apt-get >/dev/null; then
+    require_packages g++ cmake make libsdl2-dev
+    if ! try_build; then
+      cat "$log" >&2
+      echo "run.sh: the build failed (log in $log)" >&2
+      exit 1
+    fi
+  else
+    [ -s "$log" ] && cat "$log" >&2
+    echo "run.sh: cannot build $program here; it needs a C++17 compiler, CMake 3.25 or later," \
+      "make, and the development files of SDL2 and X11 (found by CMake or pkg-config)," \
+      "for example: dnf install gcc-c++ cmake make SDL2-devel libX11-devel" >&2
+    exit 1
+  fi
 fi
 binary=$(find "$build" -name CMakeFiles -prune -o -type f -name "$program" -perm -u+x -print -quit)
 exec "$binary"

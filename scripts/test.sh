@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's test command, and all that CI runs: installs what is missing, checks the formatting
 # of every C++ file, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test, then runs the window tests again under ThreadSanitizer, all against an X server (Xvfb) of
-# its own. It runs no benchmarks.
+# test, builds the release configuration with warnings as errors, then runs the window tests
+# again under ThreadSanitizer, all against an X server (Xvfb) of its own. It runs no benchmarks.
 #
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -43,6 +43,10 @@ configure build/asan -DSANITIZE=address,undefined
   -LE window
 # Window tests one at a time: they share the one screen.
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L window
+
+# The release configuration too, with warnings as errors: optimisation finds warnings of its own.
+cmake -S . -B build/werror -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build build/werror -j "$jobs"
 
 # The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
 FUZZ_SKIP_INSTALL=1 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
