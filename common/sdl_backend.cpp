@@ -50,6 +50,7 @@ pthread_t windowThread;
 SDL_Window *window;
 SDL_Surface *surface;
 Uint32 mappedPalette[PALETTE_SIZE];
+CanvasChanges changes;
 KeyTranslation translation;
 XErrorHandler previousErrorHandler;
 
@@ -129,8 +130,17 @@ void convert(const Canvas &area, const DirtyRect &r) {
   }
 }
 
+// A rectangle of the drawing area cut to the surface, which a window manager may have made
+// smaller; false when nothing of it is left.
+bool clipToSurface(DirtyRect &r) {
+  if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
+  if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
+  return r.x1 <= r.x2 && r.y1 <= r.y2;
+}
+
 // Shows what changed, or everything after an expose; a surface gone stale is fetched again.
-// Returns false when the window had no usable surface.
+// Only the tiles that drawing calls wrote into are converted, and the window system is handed a
+// few rectangles around them. Returns false when the window had no usable surface.
 bool present(bool everything) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
@@ -142,20 +152,31 @@ bool present(bool everything) {
   // A window manager may have made the window larger than the drawing area.
   if (everything && (surface->w > CANVAS_WIDTH || surface->h > CANVAS_HEIGHT))
     SDL_FillRect(surface, nullptr, mappedPalette[0]);
+  SDL_Rect rects[MAX_PRESENT_RECTS];
+  int count = 0;
   pthread_mutex_lock(&sharedLock);
   Canvas &area = sharedArea();
-  DirtyRect r = canvasTakeDirty(area);
   presentRequested = false;
-  if (everything) r = DirtyRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
-  if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
-  if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
-  if (!r.empty() && r.y1 <= r.y2) convert(area, r);
+  if (everything) {
+    canvasTakeDirty(area);
+    DirtyRect r{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+    if (clipToSurface(r)) convert(area, r);
+    rects[count++] = SDL_Rect{0, 0, surface->w, surface->h};
+  } else {
+    canvasTakeChanges(area, changes);
+    for (int i = 0; i < changes.runCount; ++i) {
+      DirtyRect r = tileRunRect(changes.runs[i]);
+      if (clipToSurface(r)) convert(area, r);
+    }
+    for (int i = 0; i < changes.rectCount; ++i) {
+      DirtyRect r = changes.rects[i];
+      if (clipToSurface(r)) rects[count++] = SDL_Rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
+    }
+  }
   pthread_mutex_unlock(&sharedLock);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (r.empty() || r.y1 > r.y2) return true;
-  SDL_Rect rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
-  if (everything) rect = SDL_Rect{0, 0, surface->w, surface->h};
-  if (SDL_UpdateWindowSurfaceRects(window, &rect, 1) == 0) return true;
+  if (count == 0) return true;
+  if (SDL_UpdateWindowSurfaceRects(window, rects, count) == 0) return true;
   surface = nullptr;
   return false;
 }
