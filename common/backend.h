@@ -47,9 +47,9 @@ int64_t backendNow();
 // Milliseconds read by GetTickCount to seed the random source.
 uint32_t backendTicks();
 
-// How far ahead of its budget the drawing may run before the pacing rule sleeps: a few calls'
-// worth where sleeping is cheap, a display frame in a page, where each sleep is a trip through
-// the browser's timers.
+// How far ahead of its budget the drawing may run before the pacing rule sleeps, where that is
+// to be more than the display frame the rule always allows (so that the program's thread sleeps
+// at most once a frame): 0 where a frame is enough.
 extern const int64_t BACKEND_SLEEP_AHEAD;
 
 // Called by shared code at every platform call with its arguments (and InitGraph's title), so

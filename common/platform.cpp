@@ -12,8 +12,11 @@ constexpr int DRAWING_CALLS_PER_SECOND = 20000;
 constexpr int PACING_BATCH = 50;
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
-// A drawing program that falls behind its budget still lets the backend run this often.
+// One display frame. The drawing sleeps once a frame's worth of its budget lies ahead of the
+// clock, so the program's thread wakes once a frame, not once a batch; and a drawing program
+// that falls behind its budget still lets the backend run this often.
 constexpr int64_t FRAME_TIME = NANOSECONDS_PER_SECOND / 60;
+constexpr int64_t FRAME_AHEAD = FRAME_TIME - BATCH_TIME;
 
 Canvas area;
 KeyQueue keys;
@@ -33,15 +36,17 @@ void restartBudget() {
 }
 
 // Called before every drawing call: a running budget of DRAWING_CALLS_PER_SECOND, kept by
-// deadline and looked at once per batch. Time the program spends elsewhere is not banked as
-// credit for a later burst, and oversleeping is made up by the deadline, not lost.
+// deadline and looked at once per batch, slept off once per frame. Time the program spends
+// elsewhere is not banked as credit for a later burst, and oversleeping is made up by the
+// deadline, not lost.
 void pace() {
   if (++callsSinceCheck < PACING_BATCH) return;
   callsSinceCheck = 0;
   const int64_t now = backendNow();
   budgetEnd += BATCH_TIME;
   if (budgetEnd < now) budgetEnd = now;
-  if (budgetEnd - now >= BACKEND_SLEEP_AHEAD || now - lastSleep >= FRAME_TIME) {
+  const int64_t ahead = BACKEND_SLEEP_AHEAD > FRAME_AHEAD ? BACKEND_SLEEP_AHEAD : FRAME_AHEAD;
+  if (budgetEnd - now >= ahead || now - lastSleep >= FRAME_TIME) {
     backendSleepUntil(budgetEnd);
     lastSleep = backendNow();
   }

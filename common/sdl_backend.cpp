@@ -302,7 +302,7 @@ void wake(WakeReason reason) {
 
 }  // namespace
 
-// Sleeping is cheap on a thread of our own: every batch of drawing calls that is ahead waits.
+// On a thread of our own the shared rule's frame ahead is enough.
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
 void backendNote(const char *, std::initializer_list<long>, const char *) {}

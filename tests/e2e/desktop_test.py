@@ -590,13 +590,17 @@ class SinuaroDesktop(DesktopCase):
         the first of them starts a new round, the next ones come while its maze is generated,
         and its walk takes the rest. (Esc goes alone first: in the burst it would be the oldest
         key, the one a full queue drops.) Returns the settled picture."""
-        self.assert_maze_stage(self.keys(program, wid, "Escape"), "traced", "Esc in the walk")
+        traced = self.keys(program, wid, "Escape")
+        self.assert_maze_stage(traced, "traced", "Esc in the walk")
         since = main_thread_blocks(program)
         typing = start_typing(wid, ["Up"] * FLOOD)
         drew = seen_drawing(program, 10)
         self.assertEqual(typing.wait(60), 0, "xdotool failed")
-        self.assertTrue(drew, "the new maze was never seen being generated")
         shot = self.settle(program, wid, since)
+        # A maze of large cells is drawn within one display frame, so its pacing never sleeps and
+        # the drawing may be over between two looks; the new walls show that it ran all the same.
+        self.assertTrue(drew or walls(shot) != walls(traced),
+                        "the new maze was never seen being generated")
         # Up never reaches the exit in the right-most column, so the walk holds them all.
         self.assert_maze_stage(shot, "walk", "after the flood")
         return shot
