@@ -86,8 +86,12 @@ void markRect(Canvas &c, int x1, int y1, int x2, int y2) {
 // Marks the tiles under a rectangle already clipped to the area.
 void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
   const int first = x1 / TILE_SIZE, last = x2 / TILE_SIZE;
-  for (int row = y1 / TILE_SIZE; row <= y2 / TILE_SIZE; ++row)
-    for (int column = first; column <= last; ++column) c.changedTiles[row][column] = 1;
+  for (int row = y1 / TILE_SIZE; row <= y2 / TILE_SIZE; ++row) {
+    // Most calls touch one or two tiles across, for which a call to memset would cost more.
+    uint8_t *tiles = c.changedTiles[row];
+    tiles[first] = tiles[last] = 1;
+    if (last - first > 1) std::memset(tiles + first + 1, 1, size_t(last - first - 1));
+  }
 }
 
 // A drawing call's whole extent, clipped: the changed rectangle and every tile under it.
