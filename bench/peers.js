@@ -1,7 +1,8 @@
 // The two JavaScript yardsticks of scripts/bench.sh, run in node: rot-js's EllerMaze building a
 // maze of as many cells as sinuaro's largest grid, and pathfinding's BreadthFirstFinder searching
 // a grid of as many cells from its middle left to its middle right. Prints one JSON object of
-// the best of ROUNDS batch times, in nanoseconds per maze or per search.
+// the best of ROUNDS batches' CPU times (the process's, so a busy machine does not count), in
+// nanoseconds per maze or per search.
 // Usage: node peers.js NODE_MODULES_FOLDER COLUMNS ROWS ROUNDS
 "use strict";
 
@@ -18,9 +19,10 @@ function measure(prepare, work, batch) {
   const times = [];
   for (let round = -3; round < rounds; ++round) {
     const inputs = prepare(batch);
-    const began = process.hrtime.bigint();
+    const began = process.cpuUsage();
     for (let i = 0; i < batch; ++i) work(inputs[i]);
-    const took = Number(process.hrtime.bigint() - began) / batch;
+    const used = process.cpuUsage(began);
+    const took = (used.user + used.system) * 1000 / batch;
     if (round >= 0) times.push(took);
   }
   return Math.min(...times);

@@ -453,8 +453,8 @@ def peer(key):
 
 
 # Each program's figures are the medians of BENCH_ROUNDS runs, taken in turn with the peers'; the
-# ratios to the peers and floors set the best of each side against the other, since whatever
-# else the machine runs can only make a run slower.
+# ratios to the peers and floors set the best CPU time of each side against the other's, since
+# whatever else the machine runs can only make a run slower.
 runs = {}
 bench_rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
 if not os.path.isdir(os.path.join(peers_folder, "node_modules", "rot-js")):
@@ -481,8 +481,8 @@ for name, taken in runs.items():
 
 
 def benchmark_ns(name):
-    """The best of the runs' times, in nanoseconds."""
-    return min(b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+    """The best of the runs' CPU times, in nanoseconds."""
+    return min(b["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
                for b in runs[name])
 
 
