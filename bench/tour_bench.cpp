@@ -1,7 +1,8 @@
 // The cost of building one round's tour: 50 cities, three to start and 47 inserted. Drawing and
-// key reads are left out; only buildTour is measured.
+// key reads are left out; only buildTour is measured, against bare loops of its distances.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -61,26 +62,47 @@ void BM_LoadRoundOnly(benchmark::State &state) {
   }
 }
 
-// The floor of buildTour: its 3,666 square roots alone (three per edge tried: 3 + 4 + ... + 49
-// edges over the 47 insertions), through the same pointDistance, in a bare loop.
-void BM_SquareRootsOnly(benchmark::State &state) {
+double plainRoot(Point a, Point b) {
+  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+}
+
+// The distances BM_BuildTour takes, three for every edge it scans (3,666 a round), in a bare loop
+// over the same round's cities with nothing chosen or inserted: the edges run through the cities
+// in drawn order, as many as the tour has at each insertion.
+template <double (*distance)(Point, Point)>
+void distancesOnly(benchmark::State &state) {
   const std::vector<Point> sets = drawRounds();
   size_t round = 0;
   for (auto _ : state) {
-    const Point *c = &sets[round * CITY_COUNT];
+    const Point *cities = &sets[round * CITY_COUNT];
     round = (round + 1) % ROUND_SETS;
-    double sum = 0;
-    for (int32_t size = INITIAL_TOUR_SIZE; size < CITY_COUNT; ++size)
-      for (int32_t e = 0; e < size; ++e)
-        sum += pointDistance(c[e], c[size]) + pointDistance(c[size], c[e + 1]) -
-               pointDistance(c[e], c[e + 1]);
-    benchmark::DoNotOptimize(sum);
+    double total = 0;
+    for (int32_t i = INITIAL_TOUR_SIZE; i < CITY_COUNT; ++i) {
+      const Point p = cities[i];
+      for (int32_t j = 0; j < i; ++j) {
+        const Point a = cities[j], b = cities[j + 1 < i ? j + 1 : 0];
+        total += (distance(p, a) + distance(p, b)) - distance(a, b);
+      }
+    }
+    benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// The floor of BM_BuildTour: a bare loop of its distances.
+void BM_DistancesOnly(benchmark::State &state) {
+  distancesOnly<pointDistance>(state);
+}
+
+// The same loop with plain correctly rounded square roots: what the double rounding of
+// pointDistance costs.
+void BM_PlainSquareRootsOnly(benchmark::State &state) {
+  distancesOnly<plainRoot>(state);
+}
+
 BENCHMARK(BM_BuildTour);
-BENCHMARK(BM_SquareRootsOnly);
+BENCHMARK(BM_DistancesOnly);
+BENCHMARK(BM_PlainSquareRootsOnly);
 BENCHMARK(BM_LoadRoundOnly);
 
 }  // namespace

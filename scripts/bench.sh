@@ -459,17 +459,27 @@ runs = {}
 bench_rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
 if not os.path.isdir(os.path.join(peers_folder, "node_modules", "rot-js")):
     sys.exit(f"bench.sh: the JavaScript peers are not installed in {peers_folder}")
+# The tour builder is set against its floor, a bare loop of its distances: the benchmarks of
+# tour_bench are run in turns, in random order, and their medians compared.
+TOUR_REPETITIONS = 9
 for i in range(bench_rounds):
     note(f"Google Benchmark programs and the JavaScript peers, round {i + 1} of {bench_rounds}")
     run_peers()
     for program in BENCHMARKS:
         out = os.path.join(build, program + ".json")
-        subprocess.run([os.path.join(build, "bench", program), "--benchmark_min_time=0.2",
-                        "--benchmark_out=" + out, "--benchmark_out_format=json"],
-                       check=True, stdout=subprocess.DEVNULL)
+        options = ["--benchmark_min_time=0.2", "--benchmark_out=" + out,
+                   "--benchmark_out_format=json"]
+        if program == "tour_bench":
+            options += [f"--benchmark_repetitions={TOUR_REPETITIONS}",
+                        "--benchmark_enable_random_interleaving=true",
+                        "--benchmark_report_aggregates_only=true"]
+        subprocess.run([os.path.join(build, "bench", program)] + options, check=True,
+                       stdout=subprocess.DEVNULL)
         with open(out) as f:
             for b in json.load(f)["benchmarks"]:
-                if b.get("run_type") != "aggregate":
+                if program == "tour_bench" and b.get("aggregate_name") == "median":
+                    runs.setdefault(b["run_name"], []).append(dict(b, name=b["run_name"]))
+                elif program != "tour_bench" and b.get("run_type") != "aggregate":
                     runs.setdefault(b["name"], []).append(b)
 benchmarks = []
 for name, taken in runs.items():
@@ -539,7 +549,7 @@ floor_cpu = median_of(floor_runs, "cpu")
 trace_ns = benchmark_ns("BM_TraceSolution/cellSize:5/walkLimit:25")
 generate_ns = benchmark_ns("BM_GenerateMaze/cellSize:5/walkLimit:25")
 generate_floor_ns = benchmark_ns("BM_GenerateMazeFloor/cellSize:5/walkLimit:25")
-tour_ns, roots_ns = benchmark_ns("BM_BuildTour"), benchmark_ns("BM_SquareRootsOnly")
+tour_ns, distances_ns = benchmark_ns("BM_BuildTour"), benchmark_ns("BM_DistancesOnly")
 print()
 print("| Figure | Measured | Reference in the same run | Ratio | Goal |")
 print("|---|---|---|---|---|")
@@ -562,8 +572,8 @@ print(f"| `generateMaze`, 200 × 109, memory backend, drawing included | {durati
       f"the same draws and bit writes, no drawing: {duration(generate_floor_ns)} | "
       f"{peer('ellerMaze') / generate_ns:.2f} × faster; {generate_ns / generate_floor_ns:.2f} × "
       f"the floor | faster; ≤ 1.5 × |")
-print(f"| `buildTour`, 50 cities | {duration(tour_ns)} | its 3,666 square roots in a bare loop: "
-      f"{duration(roots_ns)} | {tour_ns / roots_ns:.2f} × | ≤ 1.3 × |")
+print(f"| `buildTour`, 50 cities | {duration(tour_ns)} | its 3,666 distances in a bare loop: "
+      f"{duration(distances_ns)} | {tour_ns / distances_ns:.2f} × | ≤ 1.3 × |")
 print()
 print("| Google Benchmark (memory backend, release build) | Time | CPU | Items per second |")
 print("|---|---|---|---|")
@@ -572,5 +582,12 @@ for b in benchmarks:
     rate = b.get("items_per_second")
     print(f"| {b['name']} | {duration(b['real_time'] * scale)} | "
           f"{duration(b['cpu_time'] * scale)} | {f'{rate / 1e6:.3g} M' if rate else ''} |")
+tour = {b["name"]: b["cpu_time"] for b in benchmarks if b["name"].startswith("BM_")}
+if "BM_BuildTour" in tour and "BM_DistancesOnly" in tour:
+    print()
+    print(f"buildTour against a bare loop of its distances (CPU time, medians of "
+          f"{TOUR_REPETITIONS} taken in turns; target at most 1.3): "
+          f"{tour['BM_BuildTour'] / tour['BM_DistancesOnly']:.2f}; against the same loop of plain "
+          f"square roots: {tour['BM_BuildTour'] / tour['BM_PlainSquareRootsOnly']:.2f}")
 x11.XCloseDisplay(display)
 PY

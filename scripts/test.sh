@@ -2,7 +2,9 @@
 # The README's test command, and all that CI runs: installs what is missing, checks the formatting
 # of every C++ file, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test, builds the release configuration with warnings as errors, then runs the window tests
-# again under ThreadSanitizer, all against an X server (Xvfb) of its own. It runs no benchmarks.
+# again under ThreadSanitizer, all against an X server (Xvfb) of its own, and runs the unit tests
+# of the memory backend once more cross-built for 64-bit ARM under qemu-user. It runs no
+# benchmarks.
 #
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -15,7 +17,7 @@ jobs=${TEST_JOBS:-2}
 if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
   require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev \
-    clang-format
+    clang-format googletest crossbuild-essential-arm64 qemu-user
 fi
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
@@ -47,6 +49,16 @@ configure build/asan -DSANITIZE=address,undefined
 # The release configuration too, with warnings as errors: optimisation finds warnings of its own.
 cmake -S . -B build/werror -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/werror -j "$jobs"
+
+# The unit tests on the memory backend (tour_tests, maze_tests, platform_memory_tests) again on a
+# second kind of processor: cross-built for 64-bit ARM, with GoogleTest from its sources, and run
+# under qemu-user; the same results, bit for bit. Unsanitized, at -O1: LeakSanitizer cannot run
+# under qemu-user. The toolchain file finds no arm64 SDL2, so the window parts are left out.
+cmake -S . -B build/aarch64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 -DWARNINGS_AS_ERRORS=ON \
+  -DBUILD_BENCHMARKS=OFF -DGOOGLETEST_SOURCE_DIR=/usr/src/googletest
+cmake --build build/aarch64 -j "$jobs"
+ctest --test-dir build/aarch64 --output-on-failure --no-tests=error -j "$jobs"
 
 # The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
 FUZZ_SKIP_INSTALL=1 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh

@@ -42,6 +42,11 @@ double chiSquare(const std::vector<long> &counts) {
 // Run as a death test in the "threadsafe" style, the check runs in a freshly started copy of this
 // program, so no other test has drawn before it.
 TEST(RandomDeathTest, DrawsBeforeAnySeedingAreTheSameAtEveryStart) {
+  const char *emulator = std::getenv("TEST_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0')
+    GTEST_SKIP() << "the fresh copy is started with execv, which cannot go through the emulator "
+                    "the tests run under ("
+                 << emulator << ")";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "graph.h"
@@ -135,8 +136,12 @@ std::string selfPath() {
   return std::string(path, size_t(length));
 }
 
+// Through the emulator that runs the tests, if any (a cross build sets TEST_EMULATOR): the system
+// itself may not be able to start this program.
 std::string runProbe() {
-  const std::string command = selfPath() + " --print-first-round";
+  const char *emulator = std::getenv("TEST_EMULATOR");
+  std::string command = selfPath() + " --print-first-round";
+  if (emulator != nullptr && *emulator != '\0') command = std::string(emulator) + " " + command;
   FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string output;

@@ -67,9 +67,11 @@ TEST(PointDistance, GivenValues) {
   EXPECT_EQ(pointDistance({5, 5}, {5, 5}), 0.0);
 }
 
-// Every offset two cities can have, against the integer-only rounding, in both directions.
+// Every offset two cities can have, against the integer-only rounding, in both directions. Among
+// them are sums whose twice-rounded root lies above the plain double root and sums where it lies
+// below.
 TEST(PointDistance, EveryOffsetMatchesIntegerRoundingAndIsSymmetric) {
-  int differsFromPlainRoot = 0;
+  int abovePlainRoot = 0, belowPlainRoot = 0;
   for (int dx = 0; dx <= 798; ++dx) {
     for (int dy = 0; dy <= 598; ++dy) {
       const Point a{798.0 - dx, 0.0}, b{798.0, double(dy)};
@@ -78,10 +80,12 @@ TEST(PointDistance, EveryOffsetMatchesIntegerRoundingAndIsSymmetric) {
       const double forward = pointDistance(a, b);
       ASSERT_EQ(forward, expected) << "dx " << dx << " dy " << dy;
       ASSERT_EQ(pointDistance(b, a), forward) << "dx " << dx << " dy " << dy;
-      if (expected != std::sqrt(double(s))) ++differsFromPlainRoot;
+      if (expected > std::sqrt(double(s))) ++abovePlainRoot;
+      if (expected < std::sqrt(double(s))) ++belowPlainRoot;
     }
   }
-  EXPECT_GT(differsFromPlainRoot, 0);
+  EXPECT_GT(abovePlainRoot, 0);
+  EXPECT_GT(belowPlainRoot, 0);
 }
 
 TEST(Detour, CostsAsComputed) {
