@@ -21,7 +21,7 @@ if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
 fi
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
-find common tour maze tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run -Werror
 
 # The window tests get a private X server, whatever display the caller has, and no Wayland.
@@ -66,3 +66,6 @@ FUZZ_SKIP_INSTALL=1 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
 configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 "${sanitized[@]}" cmake --build build/tsan -j "$jobs"
 "${sanitized[@]}" ctest --test-dir build/tsan --output-on-failure --no-tests=error -L window
+
+# The Debian package: built, checked, installed, started from its menu entries, removed, purged.
+scripts/package-test.sh

@@ -1,0 +1,147 @@
+"""Checks of the installed Debian package as its user meets it: the icons in the icon theme, and
+both programs started from the menu, that is by the Exec line of their installed desktop entries
+with the PATH a Debian login gives, under the X server in DISPLAY. The pictures are checked with
+the end-to-end tests' own readings of a round (tests/e2e).
+
+Run by scripts/package-test.sh once the package is installed; PACKAGE_ROOT (default /) is where
+it is installed.
+"""
+
+import os
+import shlex
+import struct
+import sys
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import orbilan_test  # noqa: E402
+import sinuaro_test  # noqa: E402
+import xshot  # noqa: E402
+
+ROOT = os.environ.get("PACKAGE_ROOT", "/")
+# What /etc/profile gives a user's login on Debian: the games folders come last.
+LOGIN_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+GAMES = os.path.join(ROOT, "usr/games")
+
+
+def installed(path):
+    return os.path.join(ROOT, path.lstrip("/"))
+
+
+def desktop_exec(program):
+    """The command line of the program's installed desktop entry, its field codes left out."""
+    with open(installed(f"/usr/share/applications/{program}.desktop"), encoding="utf-8") as f:
+        lines = [line.rstrip("\n") for line in f]
+    execs = [line[len("Exec="):] for line in lines if line.startswith("Exec=")]
+    if len(execs) != 1:
+        raise ValueError(f"{program}.desktop has {len(execs)} Exec lines")
+    return [word for word in shlex.split(execs[0]) if not word.startswith("%")]
+
+
+def read_png(path):
+    """Width, height and the set of RGBA pixels of an 8-bit RGBA PNG without interlacing, with
+    every chunk's CRC checked; raises ValueError otherwise."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("no PNG signature")
+    at, idat, header, kinds = 8, b"", None, []
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise ValueError(f"bad CRC in chunk {kind!r}")
+        kinds.append(kind)
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    if kinds[0] != b"IHDR" or kinds[-1] != b"IEND":
+        raise ValueError(f"chunks out of order: {kinds}")
+    width, height, depth, colour_type, _, _, interlace = header
+    if (depth, colour_type, interlace) != (8, 6, 0):
+        raise ValueError(f"not 8-bit RGBA without interlacing: {header}")
+    raw = zlib.decompress(idat)
+    stride = width * 4 + 1
+    if len(raw) != stride * height:
+        raise ValueError("image data of the wrong length")
+    pixels = set()
+    for y in range(height):
+        row = raw[y * stride:(y + 1) * stride]
+        if row[0] != 0:
+            raise ValueError(f"row {y} uses filter {row[0]}")
+        pixels.update(tuple(row[i:i + 4]) for i in range(1, stride, 4))
+    return width, height, pixels
+
+
+class Icons(unittest.TestCase):
+    # The colours each picture must show, opaque: the cities and the tour; the walls and the way.
+    COLOURS = {"orbilan": [orbilan_test.YELLOW, orbilan_test.LIGHT_RED],
+               "sinuaro": [sinuaro_test.RED, sinuaro_test.WHITE]}
+
+    def test_icons_are_the_programs_pictures_at_their_sizes(self):
+        for size in (48, 256):
+            for program, colours in self.COLOURS.items():
+                with self.subTest(program=program, size=size):
+                    path = installed(f"/usr/share/icons/hicolor/{size}x{size}/apps/{program}.png")
+                    width, height, pixels = read_png(path)
+                    self.assertEqual((width, height), (size, size))
+                    for colour in colours:
+                        self.assertIn(colour + (255,), pixels)
+                    self.assertIn((0, 0, 0, 255), pixels, "no black drawing area")
+                    self.assertIn(0, {a for *_, a in pixels}, "no transparent corner")
+
+
+class FromTheMenu(xshot.ProgramCase):
+    """Both installed programs, started as the desktop's menu starts them."""
+
+    # The end-to-end tests' checks of a round's pictures, borrowed as they are.
+    next_picture = orbilan_test.Orbilan.next_picture
+    assert_cities = orbilan_test.Orbilan.assert_cities
+    assert_tour = orbilan_test.Orbilan.assert_tour
+    assert_city_count = orbilan_test.Orbilan.assert_city_count
+    wait_for_maze = sinuaro_test.Sinuaro.wait_for_maze
+    first_maze = sinuaro_test.Sinuaro.first_maze
+    assert_maze = sinuaro_test.Sinuaro.assert_maze
+    assert_chain = sinuaro_test.Sinuaro.assert_chain
+
+    def start_from_menu(self, program, title):
+        argv = desktop_exec(program)
+        env = dict(os.environ, PATH=LOGIN_PATH)
+        started, wid = self.start_program(argv, title, env=env)
+        self.assertEqual(os.readlink(f"/proc/{started.pid}/exe"), os.path.join(GAMES, program),
+                         "the menu started some other program")
+        return started, wid
+
+    def test_orbilan_shows_its_cities_then_the_tour_and_ends_with_esc(self):
+        program, wid = self.start_from_menu("orbilan", orbilan_test.TITLE)
+        shown = self.next_picture(wid, xshot.black_picture())
+        cities = self.assert_cities(shown)
+        xshot.send_keys(wid, ["space"])
+        shown = self.next_picture(wid, shown)
+        self.assert_tour(shown, cities)
+        xshot.send_keys(wid, ["Escape"])
+        self.assert_ended(program, wid)
+
+    def test_sinuaro_shows_its_maze_traces_the_way_and_ends(self):
+        program, wid = self.start_from_menu("sinuaro", sinuaro_test.TITLE)
+        maze = self.first_maze(wid)
+        self.assert_maze(maze)
+        entry = (1, maze.openings("left")[0])
+        exit_cell = (maze.columns, maze.openings("right")[0])
+        self.assertEqual(maze.discs, {entry}, "the player's disc waits on the entry cell")
+        # Esc gives up the walk; once the way is traced, a key and Esc end the program.
+        xshot.send_keys(wid, ["Escape"])
+        traced = self.wait_for_maze(wid, maze.shot, lambda m: exit_cell in m.discs,
+                                    "a disc on the exit cell")
+        self.assert_chain(traced, entry, exit_cell)
+        xshot.send_keys(wid, ["space", "Escape"])
+        self.assert_ended(program, wid)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
