@@ -237,6 +237,9 @@ void runWindow() {
 }
 
 void *windowMain(void *title) {
+  // Named, so that a look at the process (top -H, a debugger, /proc) tells it from the
+  // program's thread.
+  pthread_setname_np(pthread_self(), "window");
   previousErrorHandler = XSetErrorHandler(ignoreLateWakeUps);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
