@@ -483,7 +483,7 @@ class BothPrograms(DesktopCase):
                          "a window event reached the program as a key")
 
     def test_lost_x_server_ends_the_program_at_once(self):
-        for title, path in (("ORBILAN", ORBILAN), ("SINUARO", SINUARO)):
+        for name, title, path in (("orbilan", "ORBILAN", ORBILAN), ("sinuaro", "SINUARO", SINUARO)):
             with self.subTest(title), private_display() as display:
                 saved = os.environ["DISPLAY"]
                 os.environ["DISPLAY"] = display.env["DISPLAY"]
@@ -497,7 +497,10 @@ class BothPrograms(DesktopCase):
                 code = program.wait(30)
                 took = time.monotonic() - lost
                 self.assertIsNotNone(code, "still running 30 s after losing its display")
-                self.assertNotEqual(code, 0, program.stderr())
+                self.assertEqual(program.stderr(),
+                                 f"{name}: lost the connection to the display "
+                                 f"{display.env['DISPLAY']}\n")
+                self.assertEqual(code, 3)
                 self.assertLess(took, exit_allowance(), f"ended {took:.2f} s after the loss")
 
     def test_without_a_display_one_line_and_exit_code_2(self):

@@ -200,12 +200,16 @@ class PlatformWindow(ProbeCase):
                 self.assertTrue(xshot.wait_for_map_state(wid, (None,)), "the window stayed")
 
     def test_lost_display_ends_the_program(self):
+        # The window's connection is cut, as a lost X server or an X server's kill request
+        # would cut it: the program says so in one line and ends with code 3.
         probe, wid = self.start_probe()
         self.assert_picture(wid, "before-loss")
         xshot.kill_client(wid)
         code = probe.wait(30)
         self.assertIsNotNone(code, "the probe still runs 30 s after losing its display")
-        self.assertNotEqual(code, 0)
+        self.assertEqual(probe.stderr(), "platform_probe: lost the connection to the display "
+                                         f"{os.environ['DISPLAY']}\n")
+        self.assertEqual(code, 3)
 
 
 class PlatformStart(unittest.TestCase):
