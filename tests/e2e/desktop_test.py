@@ -7,7 +7,9 @@ sinuaro_test.py, and figures such as idle cost or start-up time are measured by 
 script, not here.
 
 Run one test as `desktop_test.py OrbilanDesktop.test_close_box_and_alt_f4_are_a_two_code_key`;
-ORBILAN and SINUARO name the programs, DISPLAY the X server to use.
+ORBILAN and SINUARO name the programs, DISPLAY the X server to use, and SANITIZERS (as CTest
+sets it: empty, "address,undefined" or "thread") the sanitizers they were built with; resident
+memory is measured only when it is set and empty.
 """
 
 import os
