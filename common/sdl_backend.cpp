@@ -7,7 +7,10 @@
 #include <errno.h>
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@ namespace {
 // The window is presented at most this often (about 60 frames a second).
 constexpr Uint32 FRAME_MS = 16;
 constexpr int EXIT_NO_WINDOW = 2;
+constexpr int EXIT_DISPLAY_LOST = 3;
 
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 
@@ -29,9 +33,8 @@ enum WakeReason { WAKE_PRESENT = 1, WAKE_CLOSE = 2 };
 
 enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 
-// Plain pthread objects with static initialisers and no destructors: when Xlib ends the process
-// from the window thread (display lost), exit() must not wait on a condition variable that the
-// program's thread is blocked in.
+// Plain pthread objects with static initialisers and no destructors, so that nothing is left to
+// tear down when the process ends from either thread.
 // sharedLock guards the shared area's pixels and the key queue (backendHold).
 pthread_mutex_t sharedLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t keyArrived = PTHREAD_COND_INITIALIZER;
@@ -62,6 +65,28 @@ XErrorHandler previousErrorHandler;
 int ignoreLateWakeUps(Display *display, XErrorEvent *error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
   return previousErrorHandler(display, error);
+}
+
+// Xlib calls this on whichever thread finds the X connection broken (the window thread in its
+// event wait, or the program's thread waking it through SDL's second connection); it must not
+// return. The process ends here with one line and its own code: exit() would run static
+// destructors and atexit handlers while the other thread may hold a lock or sit in ReadKey, and
+// Xlib's default handler would end with code 1, the maze game's own. Should both threads notice,
+// the second waits for the first to end the process.
+int displayLost(Display *display) {
+  static std::atomic_flag noticed = ATOMIC_FLAG_INIT;
+  if (noticed.test_and_set()) {
+    for (;;) pause();
+  }
+  char line[512];
+  const int length = std::snprintf(line, sizeof line, "%s: lost the connection to the display %s\n",
+                                   program_invocation_short_name, DisplayString(display));
+  if (length > 0) {
+    const size_t size = std::min(size_t(length), sizeof line - 1);
+    line[size - 1] = '\n';  // a display name too long for the line is cut, the line still ends
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, size);
+  }
+  _exit(EXIT_DISPLAY_LOST);
 }
 
 // Called by the window thread when the window cannot be opened; InitGraph prints the reason.
@@ -244,7 +269,11 @@ void runWindow() {
 }
 
 void *windowMain(void *title) {
+  // Named, so that a look at the process (top -H, a debugger, /proc) tells it from the
+  // program's thread.
+  pthread_setname_np(pthread_self(), "window");
   previousErrorHandler = XSetErrorHandler(ignoreLateWakeUps);
+  XSetIOErrorHandler(displayLost);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers());
