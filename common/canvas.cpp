@@ -94,24 +94,25 @@ void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
   }
 }
 
-// A drawing call's whole extent, clipped: the changed rectangle and every tile under it.
-void markDirty(Canvas &c, int x1, int y1, int x2, int y2) {
+// Clips a rectangle to the drawing area; false when nothing of it is left.
+bool clipToArea(long &x1, long &y1, long &x2, long &y2) {
   if (x1 < 0) x1 = 0;
   if (y1 < 0) y1 = 0;
   if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
   if (y2 > CANVAS_HEIGHT - 1) y2 = CANVAS_HEIGHT - 1;
-  if (x1 > x2 || y1 > y2) return;
-  markRect(c, x1, y1, x2, y2);
-  markTiles(c, x1, y1, x2, y2);
+  return x1 <= x2 && y1 <= y2;
+}
+
+// A drawing call's whole extent, clipped: the changed rectangle and every tile under it.
+void markDirty(Canvas &c, long x1, long y1, long x2, long y2) {
+  if (!clipToArea(x1, y1, x2, y2)) return;
+  markRect(c, int(x1), int(y1), int(x2), int(y2));
+  markTiles(c, int(x1), int(y1), int(x2), int(y2));
 }
 
 // The changed rectangle only, for a call that marks its tiles pixel by pixel as it plots.
 void markExtent(Canvas &c, long x1, long y1, long x2, long y2) {
-  if (x1 < 0) x1 = 0;
-  if (y1 < 0) y1 = 0;
-  if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
-  if (y2 > CANVAS_HEIGHT - 1) y2 = CANVAS_HEIGHT - 1;
-  if (x1 > x2 || y1 > y2) return;
+  if (!clipToArea(x1, y1, x2, y2)) return;
   markRect(c, int(x1), int(y1), int(x2), int(y2));
 }
 
@@ -259,7 +260,7 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (offCanvas(left, top, right, bottom)) return;
   const uint8_t colour = canvas.color;
-  if (y1 == y2 || x1 == x2) markDirty(canvas, int(left), int(top), int(right), int(bottom));
+  if (y1 == y2 || x1 == x2) markDirty(canvas, left, top, right, bottom);
   if (y1 == y2) {
     span(canvas, left, right, y1, colour);
     return;
