@@ -53,9 +53,10 @@ int64_t backendNow();
 // Milliseconds read by GetTickCount to seed the random source.
 uint32_t backendTicks();
 
-// How far ahead of its budget the drawing may run before the pacing rule sleeps: a batch where
-// sleeping is cheap and exact, a display frame in a page, where each sleep is a trip through the
-// browser's timers.
+// How far ahead of its budget the drawing may run before the pacing rule sleeps, where that is
+// to be more than the display frame the rule always allows (so that the program's thread sleeps
+// at most once a frame): 0 where a frame is enough. A backend whose sleeps wake late sets it,
+// and the rule then also makes up a few times this much lag instead of forgetting it.
 extern const int64_t BACKEND_SLEEP_AHEAD;
 
 // Called by shared code at every platform call with its arguments (and InitGraph's title), so

@@ -70,12 +70,8 @@ Palette makeDefaultPalette() {
 
 const Palette PALETTE = makeDefaultPalette();
 
-void markDirty(Canvas &c, int x1, int y1, int x2, int y2) {
-  if (x1 < 0) x1 = 0;
-  if (y1 < 0) y1 = 0;
-  if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
-  if (y2 > CANVAS_HEIGHT - 1) y2 = CANVAS_HEIGHT - 1;
-  if (x1 > x2 || y1 > y2) return;
+// Widens the changed rectangle by a rectangle already clipped to the area.
+void markRect(Canvas &c, int x1, int y1, int x2, int y2) {
   DirtyRect &d = c.dirty;
   if (d.empty()) {
     d = DirtyRect{x1, y1, x2, y2};
@@ -87,8 +83,61 @@ void markDirty(Canvas &c, int x1, int y1, int x2, int y2) {
   if (y2 > d.y2) d.y2 = y2;
 }
 
+// Marks the tiles under a rectangle already clipped to the area.
+void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
+  const int first = x1 / TILE_SIZE, last = x2 / TILE_SIZE;
+  for (int row = y1 / TILE_SIZE; row <= y2 / TILE_SIZE; ++row) {
+    // Most calls touch one or two tiles across, for which a call to memset would cost more.
+    uint8_t *tiles = c.changedTiles[row];
+    tiles[first] = tiles[last] = 1;
+    if (last - first > 1) std::memset(tiles + first + 1, 1, size_t(last - first - 1));
+  }
+}
+
+// Clips a rectangle to the drawing area; false when nothing of it is left.
+bool clipToArea(long &x1, long &y1, long &x2, long &y2) {
+  if (x1 < 0) x1 = 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
+  if (y2 > CANVAS_HEIGHT - 1) y2 = CANVAS_HEIGHT - 1;
+  return x1 <= x2 && y1 <= y2;
+}
+
+// A drawing call's whole extent, clipped: the changed rectangle and every tile under it.
+void markDirty(Canvas &c, long x1, long y1, long x2, long y2) {
+  if (!clipToArea(x1, y1, x2, y2)) return;
+  markRect(c, int(x1), int(y1), int(x2), int(y2));
+  markTiles(c, int(x1), int(y1), int(x2), int(y2));
+}
+
+// The changed rectangle only, for a call that marks its tiles pixel by pixel as it plots.
+void markExtent(Canvas &c, long x1, long y1, long x2, long y2) {
+  if (!clipToArea(x1, y1, x2, y2)) return;
+  markRect(c, int(x1), int(y1), int(x2), int(y2));
+}
+
+// One pixel of a line or an outline, and its tile: a long diagonal line or a large circle then
+// marks only the tiles it crosses, not all those of its rectangle.
 inline void plot(Canvas &c, long x, long y, uint8_t colour) {
-  if (x >= 0 && x < CANVAS_WIDTH && y >= 0 && y < CANVAS_HEIGHT) c.pixels[y][x] = colour;
+  if (x >= 0 && x < CANVAS_WIDTH && y >= 0 && y < CANVAS_HEIGHT) {
+    c.pixels[y][x] = colour;
+    c.changedTiles[y / TILE_SIZE][x / TILE_SIZE] = 1;
+  }
+}
+
+// count pixels from p on in one colour. Short runs, such as a maze wall's few pixels, are written
+// as two overlapping words, which costs less than a call to memset.
+void fillRun(uint8_t *p, long count, uint8_t colour) {
+  if (count >= 4 && count <= 16) {
+    const uint64_t word = colour * uint64_t(0x0101010101010101);
+    const size_t size = count >= 8 ? 8 : 4;
+    std::memcpy(p, &word, size);
+    std::memcpy(p + count - long(size), &word, size);
+  } else if (count > 0 && count < 4) {
+    p[0] = p[count / 2] = p[count - 1] = colour;
+  } else if (count > 0) {
+    std::memset(p, colour, size_t(count));
+  }
 }
 
 // A clipped horizontal run from x1 to x2 (x1 <= x2) on row y.
@@ -97,7 +146,7 @@ void span(Canvas &c, long x1, long x2, long y, uint8_t colour) {
   if (x1 < 0) x1 = 0;
   if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
   if (x1 > x2) return;
-  std::memset(&c.pixels[y][x1], colour, size_t(x2 - x1 + 1));
+  fillRun(&c.pixels[y][x1], x2 - x1 + 1, colour);
 }
 
 bool offCanvas(long x1, long y1, long x2, long y2) {
@@ -106,23 +155,78 @@ bool offCanvas(long x1, long y1, long x2, long y2) {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// Half-width of row dy of the ellipse with radii rx, ry: the largest dx with
-// (2dx / (2rx + 1))^2 + (2dy / (2ry + 1))^2 <= 1, or -1 beyond the last row. Measuring against
-// the radii plus half a pixel keeps the extent exactly rx by ry and rounds the flat ends.
-long halfWidth(long rx, long ry, long dy) {
-  if (dy < 0) dy = -dy;
-  if (dy > ry) return -1;
-  const Wide a = Wide(2 * rx + 1) * Wide(2 * rx + 1);
-  const Wide b = Wide(2 * ry + 1) * Wide(2 * ry + 1);
-  const Wide q = a * (b - Wide(4 * dy * dy));  // 4 * b * dx^2 must not exceed q
-  // A first guess in floating point from the radii, made exact by the integer steps below.
-  // (Converting the 128-bit q itself would pull the compiler's support library into every start.)
-  const double t = double(2 * dy) / double(2 * ry + 1);
-  long dx = long(double(2 * rx + 1) * std::sqrt(1.0 - t * t) / 2.0);
-  if (dx > rx) dx = rx;
-  while (dx > 0 && Wide(4) * b * Wide(dx) * Wide(dx) > q) --dx;
-  while (dx < rx && Wide(4) * b * Wide(dx + 1) * Wide(dx + 1) <= q) ++dx;
-  return dx;
+// Whether row dy of the ellipse with radii rx, ry reaches dx: (2dx / A)^2 + (2dy / B)^2 <= 1 with
+// A = 2rx + 1, B = 2ry + 1, for 0 <= dy <= ry. Measuring against the radii plus half a pixel keeps
+// the extent exactly rx by ry and rounds the flat ends. Int holds A^2 B^2: 64 bits do while both
+// radii are below 32768, which covers everything the programs draw.
+template <typename Int>
+bool reaches(Int a, Int b, long dx, long dy) {
+  return Int(4 * dx * dx) * b <= a * (b - Int(4 * dy * dy));
+}
+
+// The half-widths of the rows |dy| = from .. to of the ellipse into widths[0 ..], -1 beyond its
+// last row. They shrink away from the middle row, so each row starts from the one before and only
+// the first needs a real search: none at all when it is the middle row, whose half-width is rx.
+template <typename Int>
+void halfWidths(long rx, long ry, long from, long to, long *widths) {
+  const Int a = Int(2 * rx + 1) * Int(2 * rx + 1), b = Int(2 * ry + 1) * Int(2 * ry + 1);
+  long dx = rx;
+  if (from > 0 && from <= ry) {
+    // A first guess in floating point, made exact by the integer steps below.
+    const double t = double(2 * from) / double(2 * ry + 1);
+    dx = long(double(2 * rx + 1) * std::sqrt(1.0 - t * t) / 2.0);
+    if (dx > rx) dx = rx;
+    while (dx < rx && reaches(a, b, dx + 1, from)) ++dx;
+  }
+  for (long dy = from; dy <= to; ++dy) {
+    if (dy > ry) {
+      widths[dy - from] = -1;
+      continue;
+    }
+    while (dx > 0 && !reaches(a, b, dx, dy)) --dx;
+    widths[dy - from] = dx;
+  }
+}
+
+// The rows of a small ellipse wholly inside the area, such as a maze marker: the row shapes of
+// the last radii drawn are kept, and each pixel is written once.
+constexpr int SMALL_RADIUS = 15;
+
+struct SmallShape {
+  int rx = -1, ry = -1;
+  int8_t width[SMALL_RADIUS + 1];  // half-width of row |dy|
+  int8_t inner[SMALL_RADIUS + 1];  // half-width of its part in the fill colour, -1 for none
+};
+
+SmallShape smallShape;
+
+void smallEllipse(Canvas &c, int x, int y, int rx, int ry) {
+  SmallShape &shape = smallShape;
+  if (shape.rx != rx || shape.ry != ry) {
+    long widths[SMALL_RADIUS + 2];
+    halfWidths<uint64_t>(rx, ry, 0, ry + 1, widths);
+    for (int d = 0; d <= ry; ++d) {
+      const long w = widths[d], outer = widths[d + 1];
+      shape.width[d] = int8_t(w);
+      shape.inner[d] = int8_t(outer < w ? outer : w - 1);
+    }
+    shape.rx = rx, shape.ry = ry;
+  }
+  const uint8_t outline = c.color, fill = c.fillColor;
+  for (int dy = -ry; dy <= ry; ++dy) {
+    const int d = dy < 0 ? -dy : dy;
+    const int w = shape.width[d], inner = shape.inner[d];
+    uint8_t *pixels = &c.pixels[y + dy][x];
+    if (w <= 8) {
+      // One loop with a choice per pixel: separate loops would each become a call to memset,
+      // which costs more than the few pixels of a short row.
+      for (int i = -w; i <= w; ++i) pixels[i] = i < -inner || i > inner ? outline : fill;
+      continue;
+    }
+    for (int i = -w; i < -inner; ++i) pixels[i] = outline;
+    for (int i = -inner; i <= inner; ++i) pixels[i] = fill;
+    for (int i = inner + 1; i <= w; ++i) pixels[i] = outline;
+  }
 }
 
 }  // namespace
@@ -141,6 +245,7 @@ void canvasResetSettings(Canvas &canvas) {
   canvas.fillColor = 15;
   canvas.backgroundColor = 0;
   canvas.dirty = DirtyRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+  std::memset(canvas.changedTiles, 1, sizeof canvas.changedTiles);
 }
 
 void canvasClear(Canvas &canvas) {
@@ -154,12 +259,19 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   const long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
   const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (offCanvas(left, top, right, bottom)) return;
-  markDirty(canvas, int(left), int(top), int(right), int(bottom));
   const uint8_t colour = canvas.color;
+  if (y1 == y2 || x1 == x2) markDirty(canvas, left, top, right, bottom);
   if (y1 == y2) {
     span(canvas, left, right, y1, colour);
     return;
   }
+  if (x1 == x2) {  // a column, such as a maze wall: no error term, and clipped once
+    const long from = top < 0 ? 0 : top,
+               to = bottom > CANVAS_HEIGHT - 1 ? CANVAS_HEIGHT - 1 : bottom;
+    for (long y = from; y <= to; ++y) canvas.pixels[y][x1] = colour;
+    return;
+  }
+  markExtent(canvas, left, top, right, bottom);
   const bool steep = bottom - top > right - left;
   // Walk along the major axis in increasing order.
   long ax = x1, ay = y1, bx = x2, by = y2;
@@ -188,7 +300,7 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
 // reaches exactly x - r .. x + r and y - r .. y + r.
 void canvasCircle(Canvas &canvas, int x, int y, int r) {
   if (offCanvas(long(x) - r, long(y) - r, long(x) + r, long(y) + r)) return;
-  markDirty(canvas, x - r, y - r, x + r, y + r);
+  markExtent(canvas, long(x) - r, long(y) - r, long(x) + r, long(y) + r);
   const uint8_t colour = canvas.color;
   long dx = 0, dy = r, decision = 1 - long(r);
   while (dx <= dy) {
@@ -215,12 +327,26 @@ void canvasCircle(Canvas &canvas, int x, int y, int r) {
 void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
   if (offCanvas(long(x) - rx, long(y) - ry, long(x) + rx, long(y) + ry)) return;
   markDirty(canvas, x - rx, y - ry, x + rx, y + ry);
+  if (rx <= SMALL_RADIUS && ry <= SMALL_RADIUS && x - rx >= 0 && y - ry >= 0 &&
+      x + rx <= CANVAS_WIDTH - 1 && y + ry <= CANVAS_HEIGHT - 1) {
+    smallEllipse(canvas, x, y, rx, ry);
+    return;
+  }
   long first = -long(ry), last = ry;
   if (y + first < 0) first = -long(y);
   if (y + last > CANVAS_HEIGHT - 1) last = CANVAS_HEIGHT - 1 - long(y);
+  // The half-widths of the visible rows' distances from the middle row, and of one row further out.
+  const long nearest = first <= 0 && last >= 0 ? 0 : (first > 0 ? first : -last);
+  const long farthest = (-first > last ? -first : last) + 1;
+  long widths[CANVAS_HEIGHT + 2];
+  if (rx < 32768 && ry < 32768)
+    halfWidths<uint64_t>(rx, ry, nearest, farthest, widths);
+  else
+    halfWidths<Wide>(rx, ry, nearest, farthest, widths);
   for (long dy = first; dy <= last; ++dy) {
-    const long w = halfWidth(rx, ry, dy);
-    const long outer = halfWidth(rx, ry, (dy < 0 ? -dy : dy) + 1);
+    const long distance = dy < 0 ? -dy : dy;
+    const long w = widths[distance - nearest];
+    const long outer = widths[distance + 1 - nearest];
     const long row = y + dy;
     span(canvas, x - w, x + w, row, canvas.fillColor);
     const long inner = outer < w ? outer : w - 1;  // the part of the span that is not outline
@@ -232,7 +358,64 @@ void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
 DirtyRect canvasTakeDirty(Canvas &canvas) {
   const DirtyRect taken = canvas.dirty;
   canvas.dirty = DirtyRect{1, 1, 0, 0};
+  std::memset(canvas.changedTiles, 0, sizeof canvas.changedTiles);
   return taken;
+}
+
+DirtyRect tileRunRect(const TileRun &run) {
+  return DirtyRect{run.first * TILE_SIZE, run.row * TILE_SIZE, (run.last + 1) * TILE_SIZE - 1,
+                   (run.row + 1) * TILE_SIZE - 1};
+}
+
+void canvasTakeChanges(Canvas &canvas, CanvasChanges &changes) {
+  changes.runCount = 0;
+  changes.rectCount = 0;
+  if (canvas.dirty.empty()) return;
+  // The runs, row by row, looked for only within the changed rectangle.
+  const int firstColumn = canvas.dirty.x1 / TILE_SIZE, lastColumn = canvas.dirty.x2 / TILE_SIZE;
+  for (int row = canvas.dirty.y1 / TILE_SIZE; row <= canvas.dirty.y2 / TILE_SIZE; ++row) {
+    uint8_t *tiles = canvas.changedTiles[row];
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      if (tiles[column] == 0) continue;
+      const int first = column;
+      while (column < lastColumn && tiles[column + 1] != 0) ++column;
+      changes.runs[changes.runCount++] = TileRun{int16_t(row), int16_t(first), int16_t(column)};
+    }
+    std::memset(tiles + firstColumn, 0, size_t(lastColumn - firstColumn + 1));
+  }
+  canvas.dirty = DirtyRect{1, 1, 0, 0};
+  // Each run joins the rectangle of the same width that ends on the row above, if there is one.
+  bool exact = true;
+  for (int i = 0; i < changes.runCount && exact; ++i) {
+    const DirtyRect r = tileRunRect(changes.runs[i]);
+    bool joined = false;
+    for (int k = 0; k < changes.rectCount && !joined; ++k) {
+      DirtyRect &above = changes.rects[k];
+      if (above.y2 + 1 == r.y1 && above.x1 == r.x1 && above.x2 == r.x2) {
+        above.y2 = r.y2;
+        joined = true;
+      }
+    }
+    if (joined) continue;
+    if (changes.rectCount == MAX_PRESENT_RECTS)
+      exact = false;
+    else
+      changes.rects[changes.rectCount++] = r;
+  }
+  if (exact) return;
+  // Too many: one rectangle around each group of successive rows of tiles with changes.
+  changes.rectCount = 0;
+  for (int i = 0; i < changes.runCount; ++i) {
+    const DirtyRect r = tileRunRect(changes.runs[i]);
+    DirtyRect *group = changes.rectCount > 0 ? &changes.rects[changes.rectCount - 1] : nullptr;
+    if (group != nullptr && r.y1 <= group->y2 + 1) {
+      if (r.x1 < group->x1) group->x1 = r.x1;
+      if (r.x2 > group->x2) group->x2 = r.x2;
+      group->y2 = r.y2;
+    } else {
+      changes.rects[changes.rectCount++] = r;
+    }
+  }
 }
 
 uint16_t nearestPaletteEntry(uint8_t red, uint8_t green, uint8_t blue) {

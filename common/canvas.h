@@ -13,6 +13,14 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
+// Changes are tracked in tiles of TILE_SIZE x TILE_SIZE pixels, so that a frame converts only
+// the tiles that a drawing call touched, not the rectangle around everything drawn since the last.
+constexpr int TILE_SIZE = 8;
+constexpr int TILE_COLUMNS = CANVAS_WIDTH / TILE_SIZE;
+constexpr int TILE_ROWS = CANVAS_HEIGHT / TILE_SIZE;
+static_assert(TILE_COLUMNS * TILE_SIZE == CANVAS_WIDTH && TILE_ROWS * TILE_SIZE == CANVAS_HEIGHT,
+              "the tiles must cover the drawing area exactly");
+
 // A rectangle of changed pixels, both corners included; empty when x1 > x2.
 struct DirtyRect {
   int x1, y1, x2, y2;
@@ -24,8 +32,30 @@ struct Canvas {
   uint8_t color;
   uint8_t fillColor;
   uint8_t backgroundColor;
-  DirtyRect dirty;  // what changed since the backend last took it
+  DirtyRect dirty;  // the rectangle around what changed since the backend last took it
+  uint8_t changedTiles[TILE_ROWS][TILE_COLUMNS];  // 1 where a drawing call wrote into the tile
 };
+
+// A run of changed tiles on one row of tiles, first to last included, in tile coordinates.
+struct TileRun {
+  int16_t row, first, last;
+};
+
+// At most this many rectangles are handed to the window system per frame.
+constexpr int MAX_PRESENT_RECTS = 64;
+
+// What changed since the backend last took it, in two forms: the runs of changed tiles, which are
+// all a frame needs to convert, and a few rectangles covering them to present, in pixels. The
+// rectangles are the runs themselves, those of the same width on successive rows joined, when
+// that makes MAX_PRESENT_RECTS or fewer; otherwise one rectangle around each group of successive
+// rows of tiles with changes.
+struct CanvasChanges {
+  int runCount;
+  TileRun runs[TILE_ROWS * (TILE_COLUMNS / 2)];  // at most every other tile of every row
+  int rectCount;
+  DirtyRect rects[MAX_PRESENT_RECTS];
+};
+static_assert(TILE_ROWS / 2 + 1 <= MAX_PRESENT_RECTS, "the groups of rows must always fit");
 
 // The default 256-entry palette (PALETTE_SIZE entries), each component a 6-bit value times 4.
 const Rgb *defaultPalette();
@@ -40,7 +70,11 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2);
 void canvasCircle(Canvas &canvas, int x, int y, int r);
 void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry);
 
-// Hands the changed rectangle to the caller and starts a new, empty one.
+// Hands the changed rectangle to the caller and starts afresh with nothing changed.
 DirtyRect canvasTakeDirty(Canvas &canvas);
+// Hands what changed to the caller as runs of tiles and rectangles, and starts afresh.
+void canvasTakeChanges(Canvas &canvas, CanvasChanges &changes);
+// The pixels of a run of tiles.
+DirtyRect tileRunRect(const TileRun &run);
 
 uint16_t nearestPaletteEntry(uint8_t red, uint8_t green, uint8_t blue);

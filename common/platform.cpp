@@ -12,8 +12,11 @@ constexpr int DRAWING_CALLS_PER_SECOND = 20000;
 constexpr int PACING_BATCH = 50;
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
-// A drawing program that falls behind its budget still lets the backend run this often.
+// One display frame. The drawing sleeps once a frame's worth of its budget lies ahead of the
+// clock, so the program's thread wakes once a frame, not once a batch; and a drawing program
+// that falls behind its budget still lets the backend run this often.
 constexpr int64_t FRAME_TIME = NANOSECONDS_PER_SECOND / 60;
+constexpr int64_t FRAME_AHEAD = FRAME_TIME - BATCH_TIME;
 // Lag up to this many times BACKEND_SLEEP_AHEAD (a sleep that woke late, a busy moment of the
 // machine) is made up by drawing on without sleeping; a longer pause is not banked as credit for
 // a burst. Where sleeps are exact (BACKEND_SLEEP_AHEAD 0) every lag is forgotten at once.
@@ -37,7 +40,8 @@ void restartBudget() {
 }
 
 // Called before every drawing call: a running budget of DRAWING_CALLS_PER_SECOND, kept by
-// deadline and looked at once per batch; waiting for a key starts it afresh (restartBudget).
+// deadline and looked at once per batch, slept off once per frame. Time the program spends
+// elsewhere is not banked as credit for a later burst; waiting for a key starts it afresh.
 void pace() {
   if (++callsSinceCheck < PACING_BATCH) return;
   callsSinceCheck = 0;
@@ -45,7 +49,8 @@ void pace() {
   budgetEnd += BATCH_TIME;
   const int64_t catchUpLimit = CATCH_UP_SLEEPS * BACKEND_SLEEP_AHEAD;
   if (budgetEnd < now - catchUpLimit) budgetEnd = now - catchUpLimit;
-  if (budgetEnd - now >= BACKEND_SLEEP_AHEAD || now - lastSleep >= FRAME_TIME) {
+  const int64_t ahead = BACKEND_SLEEP_AHEAD > FRAME_AHEAD ? BACKEND_SLEEP_AHEAD : FRAME_AHEAD;
+  if (budgetEnd - now >= ahead || now - lastSleep >= FRAME_TIME) {
     backendSleepUntil(budgetEnd);
     lastSleep = backendNow();
   }

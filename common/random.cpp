@@ -12,15 +12,16 @@ std::mt19937 generator;
 
 }  // namespace
 
-// Rejection sampling: the draws from the top of the 32-bit range that would favour the low
-// results are thrown away, so every result in 0 .. n - 1 is equally likely.
+// Rejection sampling: the draws below 2^32 mod n, which would favour the low results, are thrown
+// away, so every result in 0 .. n - 1 is equally likely. That bound is below n, so it need only be
+// worked out (a second division) for the rare draw below n.
 uint32_t Random(uint32_t n) {
   backendNote("Random", {long(n)});
   if (n <= 1) return 0;
-  const uint32_t threshold = uint32_t(-n) % n;  // 2^32 mod n
+  if ((n & (n - 1)) == 0) return uint32_t(generator()) & (n - 1);  // 2^32 mod n is 0: no rejects
   for (;;) {
     const uint32_t draw = uint32_t(generator());
-    if (draw >= threshold) return draw % n;
+    if (draw >= n || draw >= uint32_t(-n) % n) return draw % n;
   }
 }
 

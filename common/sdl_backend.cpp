@@ -7,7 +7,10 @@
 #include <errno.h>
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@ namespace {
 // The window is presented at most this often (about 60 frames a second).
 constexpr Uint32 FRAME_MS = 16;
 constexpr int EXIT_NO_WINDOW = 2;
+constexpr int EXIT_DISPLAY_LOST = 3;
 
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 
@@ -29,9 +33,8 @@ enum WakeReason { WAKE_PRESENT = 1, WAKE_CLOSE = 2 };
 
 enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 
-// Plain pthread objects with static initialisers and no destructors: when Xlib ends the process
-// from the window thread (display lost), exit() must not wait on a condition variable that the
-// program's thread is blocked in.
+// Plain pthread objects with static initialisers and no destructors, so that nothing is left to
+// tear down when the process ends from either thread.
 // drawLock guards the shared area's pixels (backendHold), keyLock the key queue (backendHoldKeys).
 pthread_mutex_t drawLock = PTHREAD_MUTEX_INITIALIZER;
 bool presentRequested;  // guarded by drawLock: a WAKE_PRESENT is on its way
@@ -52,6 +55,7 @@ pthread_t windowThread;
 SDL_Window *window;
 SDL_Surface *surface;
 Uint32 mappedPalette[PALETTE_SIZE];
+CanvasChanges changes;
 KeyTranslation translation;
 XErrorHandler previousErrorHandler;
 
@@ -63,6 +67,28 @@ XErrorHandler previousErrorHandler;
 int ignoreLateWakeUps(Display *display, XErrorEvent *error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
   return previousErrorHandler(display, error);
+}
+
+// Xlib calls this on whichever thread finds the X connection broken (the window thread in its
+// event wait, or the program's thread waking it through SDL's second connection); it must not
+// return. The process ends here with one line and its own code: exit() would run static
+// destructors and atexit handlers while the other thread may hold a lock or sit in ReadKey, and
+// Xlib's default handler would end with code 1, the maze game's own. Should both threads notice,
+// the second waits for the first to end the process.
+int displayLost(Display *display) {
+  static std::atomic_flag noticed = ATOMIC_FLAG_INIT;
+  if (noticed.test_and_set()) {
+    for (;;) pause();
+  }
+  char line[512];
+  const int length = std::snprintf(line, sizeof line, "%s: lost the connection to the display %s\n",
+                                   program_invocation_short_name, DisplayString(display));
+  if (length > 0) {
+    const size_t size = std::min(size_t(length), sizeof line - 1);
+    line[size - 1] = '\n';  // a display name too long for the line is cut, the line still ends
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, size);
+  }
+  _exit(EXIT_DISPLAY_LOST);
 }
 
 // Called by the window thread when the window cannot be opened; InitGraph prints the reason.
@@ -131,8 +157,17 @@ void convert(const Canvas &area, const DirtyRect &r) {
   }
 }
 
+// A rectangle of the drawing area cut to the surface, which a window manager may have made
+// smaller; false when nothing of it is left.
+bool clipToSurface(DirtyRect &r) {
+  if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
+  if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
+  return r.x1 <= r.x2 && r.y1 <= r.y2;
+}
+
 // Shows what changed, or everything after an expose; a surface gone stale is fetched again.
-// Returns false when the window had no usable surface.
+// Only the tiles that drawing calls wrote into are converted, and the window system is handed a
+// few rectangles around them. Returns false when the window had no usable surface.
 bool present(bool everything) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
@@ -144,20 +179,31 @@ bool present(bool everything) {
   // A window manager may have made the window larger than the drawing area.
   if (everything && (surface->w > CANVAS_WIDTH || surface->h > CANVAS_HEIGHT))
     SDL_FillRect(surface, nullptr, mappedPalette[0]);
+  SDL_Rect rects[MAX_PRESENT_RECTS];
+  int count = 0;
   pthread_mutex_lock(&drawLock);
   Canvas &area = sharedArea();
-  DirtyRect r = canvasTakeDirty(area);
   presentRequested = false;
-  if (everything) r = DirtyRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
-  if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
-  if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
-  if (!r.empty() && r.y1 <= r.y2) convert(area, r);
+  if (everything) {
+    canvasTakeDirty(area);
+    DirtyRect r{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+    if (clipToSurface(r)) convert(area, r);
+    rects[count++] = SDL_Rect{0, 0, surface->w, surface->h};
+  } else {
+    canvasTakeChanges(area, changes);
+    for (int i = 0; i < changes.runCount; ++i) {
+      DirtyRect r = tileRunRect(changes.runs[i]);
+      if (clipToSurface(r)) convert(area, r);
+    }
+    for (int i = 0; i < changes.rectCount; ++i) {
+      DirtyRect r = changes.rects[i];
+      if (clipToSurface(r)) rects[count++] = SDL_Rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
+    }
+  }
   pthread_mutex_unlock(&drawLock);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (r.empty() || r.y1 > r.y2) return true;
-  SDL_Rect rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
-  if (everything) rect = SDL_Rect{0, 0, surface->w, surface->h};
-  if (SDL_UpdateWindowSurfaceRects(window, &rect, 1) == 0) return true;
+  if (count == 0) return true;
+  if (SDL_UpdateWindowSurfaceRects(window, rects, count) == 0) return true;
   surface = nullptr;
   return false;
 }
@@ -225,7 +271,11 @@ void runWindow() {
 }
 
 void *windowMain(void *title) {
+  // Named, so that a look at the process (top -H, a debugger, /proc) tells it from the
+  // program's thread.
+  pthread_setname_np(pthread_self(), "window");
   previousErrorHandler = XSetErrorHandler(ignoreLateWakeUps);
+  XSetIOErrorHandler(displayLost);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers());
@@ -283,7 +333,7 @@ void wake(WakeReason reason) {
 
 }  // namespace
 
-// Sleeping is cheap on a thread of our own: every batch of drawing calls that is ahead waits.
+// On a thread of our own the shared rule's frame ahead is enough.
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
 void backendNote(const char *, std::initializer_list<long>, const char *) {}

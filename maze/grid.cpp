@@ -14,29 +14,6 @@ uint16_t columns;
 uint16_t rows;
 uint16_t walkLimit;
 
-uint8_t oppositeDirection(uint8_t direction) {
-  uint8_t opposite = uint8_t(direction * 4);
-  if (opposite > 8) opposite = uint8_t(opposite / 16);
-  return opposite;
-}
-
-bool stepCell(uint16_t &column, uint16_t &row, uint8_t direction) {
-  switch (direction) {
-    case DIR_EAST:
-      column = uint16_t(column + 1);
-      return column <= columns;
-    case DIR_NORTH:
-      row = uint16_t(row - 1);
-      return row >= 1;
-    case DIR_WEST:
-      column = uint16_t(column - 1);
-      return column >= 1;
-    default:  // DIR_SOUTH
-      row = uint16_t(row + 1);
-      return row <= rows;
-  }
-}
-
 // The largest count of cells whose far grid line stays below maxCoordinate: a quotient that
 // comes out whole would put that line on the edge itself, so it loses one cell.
 static uint16_t cellsAlong(int16_t maxCoordinate) {

@@ -35,11 +35,31 @@ extern uint16_t rows;
 extern uint16_t walkLimit;
 
 // East and west, north and south.
-uint8_t oppositeDirection(uint8_t direction);
+inline uint8_t oppositeDirection(uint8_t direction) {
+  uint8_t opposite = uint8_t(direction * 4);
+  if (opposite > 8) opposite = uint8_t(opposite / 16);
+  return opposite;
+}
 
 // Moves the pair one cell in direction and tells whether it is still inside the round's area;
-// when not, the pair keeps the stepped-out value.
-bool stepCell(uint16_t &column, uint16_t &row, uint8_t direction);
+// when not, the pair keeps the stepped-out value. Defined here so that the generator's and the
+// trace's inner loops need no call for it.
+inline bool stepCell(uint16_t &column, uint16_t &row, uint8_t direction) {
+  switch (direction) {
+    case DIR_EAST:
+      column = uint16_t(column + 1);
+      return column <= columns;
+    case DIR_NORTH:
+      row = uint16_t(row - 1);
+      return row >= 1;
+    case DIR_WEST:
+      column = uint16_t(column - 1);
+      return column >= 1;
+    default:  // DIR_SOUTH
+      row = uint16_t(row + 1);
+      return row <= rows;
+  }
+}
 
 // Draws the round's cell size and walk limit and derives the grid size from the drawing area.
 void chooseRoundSize();

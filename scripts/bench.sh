@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # The README's benchmark command: makes a release build and measures both programs under an X
 # server of its own (Xvfb, no window manager): start-up time, CPU while waiting for a key, time
-# from a key to the new picture and peak memory, set against the least SDL2 window, then runs the
-# Google Benchmark programs, and prints a Markdown table of it all with the machine it ran on.
-# It takes no options and writes nothing outside its build folder; the tests never run it.
+# from a key to the new picture and peak memory, set against the least SDL2 window; sinuaro's CPU
+# while a maze of cell size 5 grows and while it is traced, and the longest gap between two
+# screen updates of a trace on a loaded machine, set against a floor program that shows the same
+# stream of small changes (bench/floor_window.cpp); then runs the Google Benchmark programs in
+# turn with two JavaScript peers in node (bench/peers.js, rot-js and pathfinding from npm), and
+# prints Markdown tables of it all with the machine it ran on. It takes no options and writes
+# nothing outside its build folder; the tests never run it.
 #
 # Knobs: BENCH_SKIP_INSTALL=1 skips the package check; BENCH_STARTS (default 9) sets the number
-# of starts and key presses the medians are taken over.
+# of starts and key presses the medians are taken over (and half as many, at least 3, rounds of
+# the maze animation against its floor); BENCH_ROUNDS (default 3) the runs of the Google
+# Benchmark programs alternating with the JavaScript peers; BENCH_DISPLAY=:N measures on that
+# X server (which should have no window manager) instead of starting one.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -14,7 +21,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [ "${BENCH_SKIP_INSTALL:-0}" != 1 ]; then
   require_packages g++ cmake make libsdl2-dev libbenchmark-dev xvfb xauth x11-utils xdotool \
-    libx11-6 libxtst6 libxdamage1 python3
+    libx11-6 libxtst6 libxdamage1 python3 stress-ng nodejs npm
 fi
 
 build=build/release-bench
@@ -23,15 +30,32 @@ mkdir -p "$build"
 echo "bench.sh: building in $build" >&2
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DBUILD_BENCHMARKS=ON && cmake --build "$build" -j "$(nproc)" --target orbilan sinuaro \
-  bare_window raster_bench tour_bench maze_bench; } >"$log" 2>&1; then
+  bare_window floor_window sinuaro_seeded raster_bench tour_bench maze_bench; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "bench.sh: the build failed (log in $log)" >&2
   exit 1
 fi
 
+# The two JavaScript peers, at the versions the figures name, in a scratch folder of the build.
+if [ ! -d "$build/npm/node_modules/rot-js" ] || [ ! -d "$build/npm/node_modules/pathfinding" ]; then
+  echo "bench.sh: installing the JavaScript peers into $build/npm" >&2
+  mkdir -p "$build/npm"
+  if ! npm install --prefix "$build/npm" --no-audit --no-fund --no-save rot-js@2.2.1 \
+    pathfinding@0.4.18 >"$build/npm.log" 2>&1; then
+    cat "$build/npm.log" >&2
+    echo "bench.sh: npm could not install rot-js and pathfinding" >&2
+    exit 1
+  fi
+fi
+
 # A private X server without a window manager: nothing else draws or takes input there, and a
 # window is mapped the moment its program asks.
-start_private_xvfb
+if [ -n "${BENCH_DISPLAY:-}" ]; then
+  export DISPLAY=$BENCH_DISPLAY
+  unset WAYLAND_DISPLAY
+else
+  start_private_xvfb
+fi
 
 python3 - "$build" "${BENCH_STARTS:-9}" <<'PY'
 """The measurements, with window events read straight from the X server through Xlib (ctypes).
@@ -60,6 +84,8 @@ PROGRAMS = {
     "orbilan": (f"{build}/tour/orbilan", "ORBILAN"),
     "sinuaro": (f"{build}/maze/sinuaro", "SINUARO"),
     "bare SDL2 window": (f"{build}/bench/bare_window", "BARE WINDOW"),
+    "sinuaro, first maze of cell size 5": (f"{build}/bench/sinuaro_seeded", "SINUARO"),
+    "floor": (f"{build}/bench/floor_window", "FLOOR WINDOW"),
 }
 BENCHMARKS = ("raster_bench", "tour_bench", "maze_bench")
 
@@ -77,8 +103,18 @@ class XMapEvent(ctypes.Structure):
                 ("override_redirect", ctypes.c_int)]
 
 
+class XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int),
+                ("timestamp", ctypes.c_ulong), ("area", ctypes.c_short * 4),
+                ("geometry", ctypes.c_short * 4)]
+
+
 class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xmap", XMapEvent), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("xmap", XMapEvent), ("xdamage", XDamageNotifyEvent),
+                ("pad", ctypes.c_long * 24)]
 
 
 class XImage(ctypes.Structure):
@@ -263,10 +299,11 @@ def cpu_ns(pid):
     return total
 
 
-startup = {name: [] for name in PROGRAMS}
-peak = {name: [] for name in PROGRAMS}
+STARTED = ("orbilan", "sinuaro", "bare SDL2 window")
+startup = {name: [] for name in STARTED}
+peak = {name: [] for name in STARTED}
 note(f"start-up time and peak memory, {starts} starts each, taken in turn")
-names = list(PROGRAMS)
+names = list(STARTED)
 for i in range(starts):
     for name in names[i % 3:] + names[:i % 3]:
         process, window, took = start(name)
@@ -306,28 +343,158 @@ for _ in range(starts):
 xdamage.XDamageDestroy(display, damage)
 stop(process)
 
+# ---- The maze game's animation against its floor ------------------------------------------
+
+def updates(quiet, timeout=60):
+    """The window's DAMAGE events until none has come for quiet seconds: (time here, the server's
+    millisecond timestamp) for each."""
+    event, seen = XEvent(), []
+    deadline = time.monotonic() + timeout
+    rest_from = time.monotonic()
+    while time.monotonic() < deadline:
+        while x11.XPending(display):
+            x11.XNextEvent(display, ctypes.byref(event))
+            if event.type == damage_event.value:
+                rest_from = time.monotonic()
+                seen.append((rest_from, event.xdamage.timestamp))
+        if time.monotonic() - rest_from >= quiet:
+            return seen
+        select.select([x11.XConnectionNumber(display)], [], [], 0.005)
+    sys.exit("bench.sh: the window did not come to rest")
+
+
+def longest_gap(seen):
+    stamps = [stamp for _, stamp in seen]
+    return max((b - a for a, b in zip(stamps, stamps[1:])), default=0)
+
+
+def animate(name, arguments=()):
+    """Starts a program and follows its first burst of pictures, from the window's MapNotify to
+    the last update before it rests: CPU (per cent of a core), its length and the longest gap
+    between two updates, in ms. Returns the measures and the running process."""
+    path, title = PROGRAMS[name]
+    process = subprocess.Popen([path, *arguments], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window, mapped = wait_for_map(title)
+    cpu = cpu_ns(process.pid)
+    damage = xdamage.XDamageCreate(display, window, DAMAGE_REPORT_RAW_RECTANGLES)
+    x11.XSync(display, 0)
+    seen = updates(quiet=0.5)
+    if not seen:
+        sys.exit(f"bench.sh: {name} showed nothing")
+    took = seen[-1][0] - mapped
+    used = (cpu_ns(process.pid) - cpu) / 1e9
+    return {"cpu": used / took * 100, "seconds": took, "gap": longest_gap(seen),
+            "window": window, "damage": damage}, process
+
+
+def trace(window):
+    """Gives up the walk with Esc and follows the trace that it starts, as animate does."""
+    x11.XSetInputFocus(display, window, 1, 0)
+    x11.XSync(display, 0)
+    pid = sinuaro_process.pid
+    cpu, pressed = cpu_ns(pid), time.monotonic()
+    type_key("Escape")
+    seen = updates(quiet=0.5)
+    if not seen:
+        sys.exit("bench.sh: the trace showed nothing")
+    took = seen[-1][0] - pressed
+    return {"cpu": (cpu_ns(pid) - cpu) / 1e9 / took * 100, "seconds": took,
+            "gap": longest_gap(seen)}
+
+
+def load():
+    """Every core busy at the same priority as the programs, for the loaded measurements."""
+    return subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count()), "--quiet"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+rounds = max(3, starts // 2)
+growth, traced, floor_runs = [], [], []
+loaded_trace, loaded_floor = [], []
+note(f"sinuaro's cell-size-5 maze growing and traced against the floor, {rounds} rounds, "
+     "taken in turn, then as many under load")
+for loaded in (False, True):
+    for i in range(rounds):
+        for name in (("floor", "sinuaro") if i % 2 == 0 else ("sinuaro", "floor")):
+            stress = load() if loaded else None
+            try:
+                if name == "floor":
+                    measured, process = animate("floor")
+                    (loaded_floor if loaded else floor_runs).append(measured)
+                else:
+                    measured, sinuaro_process = animate("sinuaro, first maze of cell size 5")
+                    process = sinuaro_process
+                    if not loaded:
+                        growth.append(measured)
+                    (loaded_trace if loaded else traced).append(trace(measured["window"]))
+                xdamage.XDamageDestroy(display, measured["damage"])
+            finally:
+                if stress:
+                    stress.terminate()
+                    stress.wait()
+            stop(process)
+
+# ---- The JavaScript peers, run alternately with the benchmarks ------------------------------
+
+peers_folder = os.path.join(build, "npm")
+peer_runs = []
+
+
+def run_peers():
+    out = subprocess.run(["node", os.path.join("bench", "peers.js"),
+                          os.path.join(peers_folder, "node_modules"), "200", "109", "15"],
+                         check=True, capture_output=True, text=True).stdout
+    peer_runs.append(json.loads(out))
+
+
+def peer(key):
+    return min(run[key] for run in peer_runs)
+
+
+# Each program's figures are the medians of BENCH_ROUNDS runs, taken in turn with the peers'; the
+# ratios to the peers and floors set the best CPU time of each side against the other's, since
+# whatever else the machine runs can only make a run slower.
+runs = {}
+bench_rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
+if not os.path.isdir(os.path.join(peers_folder, "node_modules", "rot-js")):
+    sys.exit(f"bench.sh: the JavaScript peers are not installed in {peers_folder}")
 # The tour builder is set against its floor, a bare loop of its distances: the benchmarks of
 # tour_bench are run in turns, in random order, and their medians compared.
 TOUR_REPETITIONS = 9
+for i in range(bench_rounds):
+    note(f"Google Benchmark programs and the JavaScript peers, round {i + 1} of {bench_rounds}")
+    run_peers()
+    for program in BENCHMARKS:
+        out = os.path.join(build, program + ".json")
+        options = ["--benchmark_min_time=0.2", "--benchmark_out=" + out,
+                   "--benchmark_out_format=json"]
+        if program == "tour_bench":
+            options += [f"--benchmark_repetitions={TOUR_REPETITIONS}",
+                        "--benchmark_enable_random_interleaving=true",
+                        "--benchmark_report_aggregates_only=true"]
+        subprocess.run([os.path.join(build, "bench", program)] + options, check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(out) as f:
+            for b in json.load(f)["benchmarks"]:
+                if program == "tour_bench" and b.get("aggregate_name") == "median":
+                    runs.setdefault(b["run_name"], []).append(dict(b, name=b["run_name"]))
+                elif program != "tour_bench" and b.get("run_type") != "aggregate":
+                    runs.setdefault(b["name"], []).append(b)
 benchmarks = []
-for program in BENCHMARKS:
-    note(f"{program}")
-    out = os.path.join(build, program + ".json")
-    options = ["--benchmark_min_time=0.2", "--benchmark_out=" + out,
-               "--benchmark_out_format=json"]
-    if program == "tour_bench":
-        options += [f"--benchmark_repetitions={TOUR_REPETITIONS}",
-                    "--benchmark_enable_random_interleaving=true",
-                    "--benchmark_report_aggregates_only=true"]
-    subprocess.run([os.path.join(build, "bench", program)] + options, check=True,
-                   stdout=sys.stderr)
-    with open(out) as f:
-        runs = json.load(f)["benchmarks"]
-    if program == "tour_bench":
-        benchmarks += [dict(b, name=b["run_name"]) for b in runs
-                       if b.get("aggregate_name") == "median"]
-    else:
-        benchmarks += [b for b in runs if b.get("run_type") != "aggregate"]
+for name, taken in runs.items():
+    b = dict(taken[0])
+    for key in ("real_time", "cpu_time", "items_per_second"):
+        if key in b:
+            b[key] = statistics.median(t[key] for t in taken)
+    benchmarks.append(b)
+
+
+def benchmark_ns(name):
+    """The best of the runs' CPU times, in nanoseconds."""
+    return min(b["cpu_time"] * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+               for b in runs[name])
+
 
 # ---- The table -----------------------------------------------------------------------------
 
@@ -372,6 +539,41 @@ print(f"| CPU waiting for a key, over 10 s (target under 0.2 %) | {idle['orbilan
       f"{idle['sinuaro']:.3f} % | |")
 print(f"| Deciding key to the next round's circles on screen | "
       f"{median_ms(latencies):.1f} ms | | |")
+
+def median_of(measured, key):
+    return statistics.median(m[key] for m in measured)
+
+
+grow_cpu, trace_cpu = median_of(growth, "cpu"), median_of(traced, "cpu")
+floor_cpu = median_of(floor_runs, "cpu")
+trace_ns = benchmark_ns("BM_TraceSolution/cellSize:5/walkLimit:25")
+generate_ns = benchmark_ns("BM_GenerateMaze/cellSize:5/walkLimit:25")
+generate_floor_ns = benchmark_ns("BM_GenerateMazeFloor/cellSize:5/walkLimit:25")
+tour_ns, distances_ns = benchmark_ns("BM_BuildTour"), benchmark_ns("BM_DistancesOnly")
+print()
+print("| Figure | Measured | Reference in the same run | Ratio | Goal |")
+print("|---|---|---|---|---|")
+print(f"| CPU while a cell-size-5 maze grows ({median_of(growth, 'seconds'):.2f} s) | "
+      f"{grow_cpu:.2f} % of a core | floor program: {floor_cpu:.2f} % | "
+      f"{grow_cpu / floor_cpu:.2f} × | ≤ 1.5 × |")
+print(f"| CPU while a cell-size-5 maze is traced ({median_of(traced, 'seconds'):.2f} s) | "
+      f"{trace_cpu:.2f} % | the same floor | {trace_cpu / floor_cpu:.2f} × | ≤ 1.5 × |")
+print(f"| Longest gap between two screen updates during a trace, every core loaded "
+      f"(median, worst of {rounds}) | {median_of(loaded_trace, 'gap'):.0f} ms, "
+      f"{max(m['gap'] for m in loaded_trace):.0f} ms | floor program loaded: "
+      f"{median_of(loaded_floor, 'gap'):.0f} ms, {max(m['gap'] for m in loaded_floor):.0f} ms | "
+      f"| ≤ 50 ms |")
+print(f"| `traceSolution`, 200 × 109 maze, memory backend | {duration(trace_ns)} | "
+      f"`pathfinding` 0.4.18 BreadthFirstFinder, 200 × 109 open grid: "
+      f"{duration(peer('breadthFirst'))} | {peer('breadthFirst') / trace_ns:.1f} × faster | "
+      f"≥ 20 × faster |")
+print(f"| `generateMaze`, 200 × 109, memory backend, drawing included | {duration(generate_ns)} | "
+      f"`rot-js` 2.2.1 EllerMaze, 200 × 109 cells: {duration(peer('ellerMaze'))}; "
+      f"the same draws and bit writes, no drawing: {duration(generate_floor_ns)} | "
+      f"{peer('ellerMaze') / generate_ns:.2f} × faster; {generate_ns / generate_floor_ns:.2f} × "
+      f"the floor | faster; ≤ 1.5 × |")
+print(f"| `buildTour`, 50 cities | {duration(tour_ns)} | its 3,666 distances in a bare loop: "
+      f"{duration(distances_ns)} | {tour_ns / distances_ns:.2f} × | ≤ 1.3 × |")
 print()
 print("| Google Benchmark (memory backend, release build) | Time | CPU | Items per second |")
 print("|---|---|---|---|")

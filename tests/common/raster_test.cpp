@@ -469,6 +469,80 @@ TEST_F(Raster, EqualRadiiGiveASolidRoundDisc) {
   }
 }
 
+// The ellipse's own definition, pixel by pixel: (x, y) belongs to the ellipse with radii rx, ry
+// around (cx, cy) when (2dx / (2rx + 1))^2 + (2dy / (2ry + 1))^2 <= 1, which keeps its extent
+// exactly rx by ry; a member pixel is outline when one of its four neighbours is not a member.
+// Checked in 128-bit integers, so every radius the interface can pass is exact.
+__extension__ typedef unsigned __int128 Exact;
+
+bool inEllipse(long dx, long dy, long rx, long ry) {
+  const Exact a = Exact(2 * rx + 1) * Exact(2 * rx + 1), b = Exact(2 * ry + 1) * Exact(2 * ry + 1);
+  const Exact u = Exact(4 * dx * dx), v = Exact(4 * dy * dy);
+  return u * b + v * a <= a * b;
+}
+
+// Compares every pixel of the area after FillEllipse(cx, cy, rx, ry) (outline 15, fill 4) with
+// the definition and reports the first difference; the area is cleared again either way.
+void expectEllipseByDefinition(long cx, long cy, long rx, long ry) {
+  SetColor(15);
+  SetFillStyle(1, 4);
+  FillEllipse(int16_t(cx), int16_t(cy), uint16_t(rx), uint16_t(ry));
+  const Canvas &area = memory::canvas();
+  long badX = 0, badY = 0;
+  int expected = 0, found = 0;
+  for (long y = 0; y < H && expected == found; ++y) {
+    const long dy = y - cy;
+    const bool rowMayHit = dy >= -ry - 1 && dy <= ry + 1;
+    for (long x = 0; x < W; ++x) {
+      const long dx = x - cx;
+      expected = 0;
+      if (rowMayHit && dx >= -rx - 1 && dx <= rx + 1 && inEllipse(dx, dy, rx, ry)) {
+        const bool edge = !inEllipse(dx + 1, dy, rx, ry) || !inEllipse(dx - 1, dy, rx, ry) ||
+                          !inEllipse(dx, dy + 1, rx, ry) || !inEllipse(dx, dy - 1, rx, ry);
+        expected = edge ? 15 : 4;
+      }
+      found = area.pixels[y][x];
+      if (found != expected) {
+        badX = dx, badY = dy;
+        break;
+      }
+    }
+  }
+  ClearDevice();
+  EXPECT_EQ(found, expected) << "FillEllipse(" << cx << ", " << cy << ", " << rx << ", " << ry
+                             << ") at offset " << badX << "," << badY;
+}
+
+TEST_F(Raster, FillEllipseMatchesItsDefinitionPixelForPixel) {
+  // Every radius a maze marker has, whole and cut by each edge of the area.
+  for (long r = 1; r <= 14; ++r) {
+    expectEllipseByDefinition(400, 300, r, r);
+    expectEllipseByDefinition(3, 2, r, r);
+    expectEllipseByDefinition(797, 598, r, r);
+  }
+  struct Case {
+    long x, y, rx, ry;
+  };
+  // Flat, tall, large and partly or mostly outside; the last ones need more than 64 bits.
+  for (const Case &c :
+       {Case{400, 300, 0, 0},         Case{400, 300, 0, 9},         Case{400, 300, 12, 0},
+        Case{400, 300, 1, 2},         Case{400, 300, 2, 1},         Case{400, 300, 3, 5},
+        Case{400, 300, 17, 4},        Case{400, 300, 15, 3},        Case{400, 300, 4, 15},
+        Case{400, 300, 15, 15},       Case{400, 300, 16, 16},       Case{400, 300, 100, 30},
+        Case{400, 300, 399, 299},     Case{400, 300, 1, 299},       Case{400, 300, 399, 1},
+        Case{-5, 610, 60, 25},        Case{810, -20, 200, 180},     Case{400, 300, 32767, 250},
+        Case{32767, 300, 32767, 100}, Case{400, 300, 40000, 65535}, Case{-32000, 300, 32500, 100},
+        Case{400, -32768, 600, 33000}})
+    expectEllipseByDefinition(c.x, c.y, c.rx, c.ry);
+  // And a fixed sample of others, at random centres in and around the area.
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<long> xs(-100, 900), ys(-100, 700), radii(0, 400);
+  for (int i = 0; i < 24; ++i) {
+    const long x = xs(random), y = ys(random), rx = radii(random), ry = radii(random);
+    expectEllipseByDefinition(x, y, rx, ry);
+  }
+}
+
 TEST_F(Raster, ExtremeEllipsesAreClippedWithoutStrayPixels) {
   // Centres far outside or radii past the area: either nothing or whole rows of fill colour.
   EXPECT_TRUE(drawEllipse(-32768, -32768, 32767, 32767).pixels.empty());

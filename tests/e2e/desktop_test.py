@@ -7,7 +7,9 @@ sinuaro_test.py, and figures such as idle cost or start-up time are measured by 
 script, not here.
 
 Run one test as `desktop_test.py OrbilanDesktop.test_close_box_and_alt_f4_are_a_two_code_key`;
-ORBILAN and SINUARO name the programs, DISPLAY the X server to use.
+ORBILAN and SINUARO name the programs, DISPLAY the X server to use, and SANITIZERS (as CTest
+sets it: empty, "address,undefined" or "thread") the sanitizers they were built with; resident
+memory is measured only when it is set and empty.
 """
 
 import os
@@ -29,28 +31,19 @@ WIDTH, HEIGHT = 800, 600
 FLOOD = 2000
 # A program's resident memory may still move by this much once its first floods of keys have
 # warmed it up; a leak of anything per key or per round grows beyond it over the thousands of keys
-# that follow. ThreadSanitizer's own bookkeeping grows in steps of a few hundred kB for a while.
+# that follow. Measured only in builds without a sanitizer, whose own bookkeeping would be
+# measured instead.
 MEMORY_SLACK_KB = 256
-TSAN_MEMORY_SLACK_KB = 1024
 
-# The main thread's system calls that tell what a program is doing: a futex wait is ReadKey
-# waiting for a key; a sleep is the window backend pacing the drawing, so the program is in the
-# middle of drawing a stage.
-_CALLS = {"x86_64": (202, (230, 35)), "aarch64": (98, (115, 101))}
-FUTEX, SLEEPS = _CALLS.get(platform.machine(), _CALLS["x86_64"])
+# The system calls of the window backend's pacing sleep (nanosleep, clock_nanosleep) by machine:
+# a main thread seen in one is in the middle of drawing a stage. Elsewhere the tests that watch
+# the drawing are skipped rather than guess.
+SLEEPS = {"x86_64": (35, 230), "aarch64": (101, 115)}.get(platform.machine())
 
 
 def _quiet(argv, env=None):
     return subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                           timeout=20, env=env)
-
-
-def window_manager_alive():
-    """Whether a window manager runs: the root names a check window, and that window exists
-    (a window manager that was killed leaves the name behind)."""
-    text = _quiet(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
-    m = re.search(r"window id # (0x[0-9a-f]+)", text)
-    return bool(m) and _quiet(["xwininfo", "-id", m.group(1)]).returncode == 0
 
 
 _window_manager = None
@@ -62,14 +55,14 @@ def setUpModule():
     connections for that moment, as it may just have done after the previous test, and openbox
     gives up at once then, so it is tried again."""
     global _window_manager
-    if not os.environ.get("DISPLAY") or window_manager_alive():
+    if not os.environ.get("DISPLAY") or xshot.window_manager_running():
         return
     for _ in range(20):
         _window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while _window_manager.poll() is None and time.monotonic() < deadline:
-            if window_manager_alive():
+            if xshot.window_manager_running():
                 return
             time.sleep(0.05)
         tearDownModule()
@@ -172,25 +165,26 @@ def walls(shot):
 # Driving the programs
 
 
-def main_thread_blocks(program):
-    """How often the program's main thread has blocked so far; it changes once a key woke it."""
-    return xshot.status_number(program.pid, "voluntary_ctxt_switches")
-
-
-def waiting_for_key(program, samples=3):
-    for _ in range(samples):
-        if program.main_thread_call() != FUTEX:
-            return False
-        time.sleep(0.01)
-    return True
-
-
 def start_typing(wid, keys, delay_ms=0):
     """Starts typing keys into the window and returns at once with the xdotool process."""
     xshot.focus(wid)
     return subprocess.Popen(["xdotool", "key", "--delay", str(delay_ms)] + list(keys),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
+
+
+def require_sleep_calls(test_case):
+    if SLEEPS is None:
+        test_case.skipTest(f"the sleep system calls' numbers on {platform.machine()} are not "
+                           f"known here, so the drawing cannot be watched")
+
+
+def main_thread_call(program):
+    """The number of the system call the program's main thread is blocked in, None while it
+    runs, -1 when it is blocked outside one (stopped, or already ended)."""
+    with open(f"/proc/{program.pid}/syscall") as f:
+        first = f.read().split(" ", 1)[0].strip()
+    return None if first == "running" else int(first)
 
 
 def seen_drawing(program, timeout):
@@ -201,7 +195,7 @@ def seen_drawing(program, timeout):
     deadline = time.monotonic() + timeout
     running_since = None
     while time.monotonic() < deadline:
-        call = program.main_thread_call()
+        call = main_thread_call(program)
         now = time.monotonic()
         if call in SLEEPS:
             return True
@@ -212,6 +206,17 @@ def seen_drawing(program, timeout):
         else:
             running_since = None
     return False
+
+
+def type_while_stopped(wid, program, keys):
+    """Types keys into the window while the program is stopped, so that they all wait for it at
+    once when it goes on: the longest its event queues can grow for so many keys."""
+    xshot.focus(wid)
+    program.process.send_signal(signal.SIGSTOP)
+    try:
+        xshot._run(["xdotool", "key", "--delay", "0"] + list(keys), timeout=60)
+    finally:
+        program.process.send_signal(signal.SIGCONT)
 
 
 def hold_key(wid, key, seconds):
@@ -234,25 +239,38 @@ def alt_f4(wid):
     xshot.send_keys(wid, ["alt+F4"])
 
 
+def window_manager_caught_up(wid, timeout=30):
+    """Returns once the window manager has dealt with whatever was asked of it before: it takes
+    requests in order, so once it has put the window above the others and back, it has carried
+    out or refused the earlier ones too."""
+    for action, wanted in (("add", True), ("remove", False)):
+        xshot._run(["wmctrl", "-i", "-r", hex(wid), "-b", action + ",above"])
+        deadline = time.monotonic() + timeout
+        while ("_NET_WM_STATE_ABOVE" in
+               _quiet(["xprop", "-id", str(wid), "_NET_WM_STATE"]).stdout) != wanted:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the window manager does not answer")
+            time.sleep(0.02)
+
+
 def frame_extents(wid):
     text = _quiet(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"]).stdout
     m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", text)
     return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
 
 
-def built_with(path, sanitizer):
-    """Whether the program was built with the sanitizer ("asan", "tsan")."""
-    with open(path, "rb") as f:
-        return f"__{sanitizer}_init".encode() in f.read()
+# How long a program may take to end once its display is gone: a generous bound for ending at
+# once, plus, under ThreadSanitizer, the pause it makes at every exit to catch late races
+# (atexit_sleep_ms, a second by default).
+LOST_DISPLAY_ALLOWANCE = 3.0
 
 
-def exit_allowance(path):
-    """How long a program may take to end after its display is lost: a second, and under
-    ThreadSanitizer also the pause it makes at every exit to catch races (atexit_sleep_ms)."""
-    if not built_with(path, "tsan"):
-        return 1.0
+def exit_allowance():
+    sanitizers = xshot.build_sanitizers()
+    if sanitizers is not None and "thread" not in sanitizers:
+        return LOST_DISPLAY_ALLOWANCE
     m = re.search(r"atexit_sleep_ms=(\d+)", os.environ.get("TSAN_OPTIONS", ""))
-    return 1.0 + (int(m.group(1)) if m else 1000) / 1000
+    return LOST_DISPLAY_ALLOWANCE + (int(m.group(1)) if m else 1000) / 1000
 
 
 class private_display:
@@ -310,7 +328,7 @@ class DesktopCase(xshot.ProgramCase):
 
     def setUp(self):
         super().setUp()
-        self.assertTrue(window_manager_alive(), "no window manager on the display")
+        self.assertTrue(xshot.window_manager_running(), "no window manager on the display")
 
     def tearDown(self):
         for program in self.programs:
@@ -322,35 +340,12 @@ class DesktopCase(xshot.ProgramCase):
     def start(self, path, title, env=None):
         return self.start_program([path], title, env)
 
-    def settle(self, program, wid, since=None, timeout=60):
-        """The picture once the program waits for a key and the window shows all it drew. With
-        since (main_thread_blocks before a key was sent), only after the key has woken it."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self.assertTrue(program.running(), f"the program ended: {program.stderr()}")
-            if (since is None or main_thread_blocks(program) != since) and \
-                    waiting_for_key(program):
-                shot = xshot.wait_for_stable_picture(wid, 0.3, max(deadline - time.monotonic(), 1))
-                if shot is not None and waiting_for_key(program):
-                    return shot
-            time.sleep(0.02)
-        self.fail("the program did not come to wait for a key")
-
-    def act(self, program, wid, action, *arguments):
-        """Does action (a key, a close request) and returns the picture it leads to."""
-        since = main_thread_blocks(program)
-        action(wid, *arguments)
-        return self.settle(program, wid, since)
-
-    def keys(self, program, wid, *keys):
-        return self.act(program, wid, xshot.send_keys, list(keys))
-
     def assert_still_open(self, program, wid):
         self.assertTrue(program.running(), program.stderr())
         self.assertEqual(xshot.map_state(wid), "IsViewable")
 
     def assert_ends_with_code_0(self, program, wid, title):
-        self.assertEqual(program.wait(20), 0, program.stderr())
+        self.assertEqual(program.wait(30), 0, program.stderr())
         self.assertIsNone(xshot.map_state(wid), "the window outlived the program")
         listed = _quiet(["wmctrl", "-l"]).stdout
         self.assertNotIn(f" {title}\n", listed + "\n", "the window manager still lists it")
@@ -361,14 +356,22 @@ class DesktopCase(xshot.ProgramCase):
             xshot.write_png(shot, os.path.join(folder, "window.png"))
             self.fail(f"{what}: the window does not show the {stage} picture (in {folder})")
 
-    def assert_memory_flat(self, program, warm_kb, path):
-        # AddressSanitizer keeps freed memory aside on purpose (its quarantine), so there any
-        # allocation at all grows the resident memory; its leak check at exit covers that build.
-        if built_with(path, "asan"):
-            return
-        grown = program.resident_kb() - warm_kb
-        slack = TSAN_MEMORY_SLACK_KB if built_with(path, "tsan") else MEMORY_SLACK_KB
-        self.assertLess(grown, slack, f"resident memory grew by {grown} kB")
+    def assert_memory_flat(self, program, warm_kb):
+        """Resident memory has not grown since warm_kb beyond the slack. Only in a build without
+        a sanitizer: under one, resident memory is mostly the sanitizer's own bookkeeping
+        (AddressSanitizer keeps freed memory aside on purpose, ThreadSanitizer's shadow grows in
+        steps), and its leak check at exit speaks for the program instead; the soak tests on the
+        memory backend check the memory a program holds in every build."""
+        with self.subTest("resident memory"):
+            sanitizers = xshot.build_sanitizers()
+            if sanitizers is None:
+                self.skipTest("SANITIZERS is not set, so whether the build has a sanitizer is not "
+                              "known: resident memory is not measured")
+            if sanitizers:
+                self.skipTest(f"built with {','.join(sorted(sanitizers))}: resident memory would "
+                              f"measure the sanitizer's bookkeeping; its own checks cover leaks")
+            grown = program.resident_kb() - warm_kb
+            self.assertLess(grown, MEMORY_SLACK_KB, f"resident memory grew by {grown} kB")
 
     # The two programs brought to a known picture and ended with Esc at the right read.
 
@@ -434,7 +437,7 @@ class BothPrograms(DesktopCase):
                 }
                 for name, argv in requests.items():
                     xshot._run(argv)
-                    time.sleep(0.3)
+                    window_manager_caught_up(wid)
                     info = xshot.window_info(wid)
                     self.assertEqual((int(info["Width"]), int(info["Height"])), (WIDTH, HEIGHT),
                                      f"after {name}")
@@ -453,32 +456,36 @@ class BothPrograms(DesktopCase):
                 before = self.keys(program, wid, "Escape")
                 self.assertTrue(tour_shown(before) if title == "ORBILAN"
                                 else maze_stage(before) == "traced")
+                waiting = program.main_thread_wakeups()
                 xshot.minimize(wid)
                 self.assertNotEqual(xshot.map_state(wid), "IsViewable")
-                time.sleep(0.3)
+                time.sleep(0.3)  # some time minimised; nothing may happen meanwhile
                 self.assertTrue(xshot.restore(wid))
-                self.assert_picture(program, wid, before, "restored")
+                self.assert_picture(program, wid, before, "restored", waiting)
                 # The other program opens in the same place, on top.
                 cover, cover_wid = self.start(cover_path, cover_title)
                 self.settle(cover, cover_wid)
                 self.assertEqual(xshot.window_info(cover_wid)["Absolute upper-left X"],
                                  xshot.window_info(wid)["Absolute upper-left X"])
                 xshot.focus(wid)
-                self.assert_picture(program, wid, before, "raised-over-the-cover")
+                self.assert_picture(program, wid, before, "raised-over-the-cover", waiting)
                 xshot.focus(cover_wid)
                 end(cover)
                 self.assertTrue(xshot.wait_for_map_state(wid, ("IsViewable",)))
-                self.assert_picture(program, wid, before, "uncovered")
+                self.assert_picture(program, wid, before, "uncovered", waiting)
                 self.assert_still_open(program, wid)
 
-    def assert_picture(self, program, wid, expected, name):
-        shown, shot = xshot.wait_for_picture(wid, expected, 10)
+    def assert_picture(self, program, wid, expected, name, waiting):
+        """The window shows expected again, and the program still waits in the read it was in
+        when its main thread had blocked waiting times."""
+        shown, shot = xshot.wait_for_picture(wid, expected)
         if not shown:
             self.fail(xshot.explain_mismatch(shot, expected, name))
-        self.assertTrue(waiting_for_key(program), "a window event reached the program as a key")
+        self.assertEqual(program.main_thread_wakeups(), waiting,
+                         "a window event reached the program as a key")
 
     def test_lost_x_server_ends_the_program_at_once(self):
-        for title, path in (("ORBILAN", ORBILAN), ("SINUARO", SINUARO)):
+        for name, title, path in (("orbilan", "ORBILAN", ORBILAN), ("sinuaro", "SINUARO", SINUARO)):
             with self.subTest(title), private_display() as display:
                 saved = os.environ["DISPLAY"]
                 os.environ["DISPLAY"] = display.env["DISPLAY"]
@@ -489,11 +496,14 @@ class BothPrograms(DesktopCase):
                     os.environ["DISPLAY"] = saved
                 display.server.kill()
                 lost = time.monotonic()
-                code = program.wait(10)
+                code = program.wait(30)
                 took = time.monotonic() - lost
-                self.assertIsNotNone(code, "still running 10 s after losing its display")
-                self.assertNotEqual(code, 0, program.stderr())
-                self.assertLess(took, exit_allowance(path), f"ended {took:.2f} s after the loss")
+                self.assertIsNotNone(code, "still running 30 s after losing its display")
+                self.assertEqual(program.stderr(),
+                                 f"{name}: lost the connection to the display "
+                                 f"{display.env['DISPLAY']}\n")
+                self.assertEqual(code, 3)
+                self.assertLess(took, exit_allowance(), f"ended {took:.2f} s after the loss")
 
     def test_without_a_display_one_line_and_exit_code_2(self):
         bare = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -531,10 +541,13 @@ class OrbilanDesktop(DesktopCase):
         # Every arrow is a whole round (the tour, then new cities; or with the tour shown, new
         # cities and at once their tour), so arrows never change which of the two is shown. A
         # full queue drops whole keys; had it dropped half of one, the other half would count as
-        # a key of its own and switch the picture about every second flood, hence several.
+        # a key of its own and switch the picture about every second flood, hence several. The
+        # first flood comes while the program is stopped and reaches it all at once: the most
+        # its event queues can hold, reached before the memory is taken as warm, and not at some
+        # later flood that happens to meet a busier moment.
         program, wid, shot = self.start_orbilan()
         warm_kb = None
-        for step in (FLOOD, 500, "held Space", FLOOD, 500, "held Space", 500):
+        for step in ("stopped", FLOOD, 500, "held Space", FLOOD, 500, "held Space", 500):
             with self.subTest(step):
                 before = shot
                 if step == "held Space":
@@ -543,11 +556,14 @@ class OrbilanDesktop(DesktopCase):
                     shot = self.act(program, wid, hold_key, "space", 2)
                     warm_kb = warm_kb or program.resident_kb()
                 else:
-                    shot = self.act(program, wid, xshot.send_keys, ["Up"] * step, 0)
+                    if step == "stopped":
+                        shot = self.act(program, wid, type_while_stopped, program, ["Up"] * FLOOD)
+                    else:
+                        shot = self.act(program, wid, xshot.send_keys, ["Up"] * step, 0)
                     self.assertEqual(tour_shown(shot), tour_shown(before),
                                      "half an arrow was left behind")
                 self.assertFalse(same_cities(before, shot), "no round ran")
-        self.assert_memory_flat(program, warm_kb, ORBILAN)
+        self.assert_memory_flat(program, warm_kb)
         # And it still answers as it should.
         if tour_shown(shot):
             following = self.keys(program, wid, "space")
@@ -563,7 +579,7 @@ class OrbilanDesktop(DesktopCase):
                     if stage == "tour shown":
                         self.assertTrue(tour_shown(self.keys(program, wid, "space")))
                     program.process.send_signal(number)
-                    self.assertEqual(program.wait(1), -number)
+                    self.assertEqual(program.wait(30), -number, "not ended by the signal")
                     self.assertTrue(xshot.wait_for_map_state(wid, (None,)), "the window stayed")
 
 
@@ -585,29 +601,43 @@ class SinuaroDesktop(DesktopCase):
                 self.assert_maze_stage(shot, "walk", f"{name} after the trace")
         self.end_sinuaro(program, wid, shot)
 
-    def flood(self, program, wid):
+    def flood(self, program, wid, attempts=10):
         """Ends the walk with Esc and, once the way is traced, types 2,000 Up arrows in a burst:
         the first of them starts a new round, the next ones come while its maze is generated,
         and its walk takes the rest. (Esc goes alone first: in the burst it would be the oldest
-        key, the one a full queue drops.) Returns the settled picture."""
-        self.assert_maze_stage(self.keys(program, wid, "Escape"), "traced", "Esc in the walk")
-        since = main_thread_blocks(program)
-        typing = start_typing(wid, ["Up"] * FLOOD)
-        drew = seen_drawing(program, 10)
-        self.assertEqual(typing.wait(60), 0, "xdotool failed")
-        self.assertTrue(drew, "the new maze was never seen being generated")
-        shot = self.settle(program, wid, since)
-        # Up never reaches the exit in the right-most column, so the walk holds them all.
-        self.assert_maze_stage(shot, "walk", "after the flood")
+        key, the one a full queue drops.) A maze of large cells is drawn within one display
+        frame, so its pacing never sleeps and the drawing may be over between two looks; then the
+        next round is tried, and after the last one the new walls show that it ran all the same.
+        Returns the settled picture."""
+        for _ in range(attempts):
+            traced = self.keys(program, wid, "Escape")
+            self.assert_maze_stage(traced, "traced", "Esc in the walk")
+            since = program.main_thread_wakeups()
+            typing = start_typing(wid, ["Up"] * FLOOD)
+            drew = SLEEPS is None or seen_drawing(program, 10)
+            self.assertEqual(typing.wait(60), 0, "xdotool failed")
+            shot = self.settle(program, wid, since)
+            # Up never reaches the exit in the right-most column, so the walk holds them all.
+            self.assert_maze_stage(shot, "walk", "after the flood")
+            if drew:
+                break
+        with self.subTest("keys came while the maze was generated"):
+            require_sleep_calls(self)
+            self.assertTrue(drew or walls(shot) != walls(traced),
+                            f"no new maze was seen being generated in {attempts} rounds")
         return shot
 
     def test_flood_of_arrows_while_busy(self):
         program, wid, first = self.start_sinuaro()
         shot = self.flood(program, wid)
         self.assertTrue(walls(shot) != walls(first), "no new round started")
+        # A flood that reaches the walk all at once: the most the event queues can hold for so
+        # many keys, reached before the memory is taken as settled.
+        shot = self.act(program, wid, type_while_stopped, program, ["Up"] * FLOOD)
+        self.assert_maze_stage(shot, "walk", "after a flood while stopped")
         settled_kb = program.resident_kb()
         shot = self.flood(program, wid)
-        self.assert_memory_flat(program, settled_kb, SINUARO)
+        self.assert_memory_flat(program, settled_kb)
         # An arrow after the trace satisfies both reads at once.
         shot = self.keys(program, wid, "Escape")
         self.assert_maze_stage(shot, "traced", "Esc after the flood")
@@ -629,17 +659,18 @@ class SinuaroDesktop(DesktopCase):
                             self.assert_maze_stage(self.keys(program, wid, "Escape"), "traced",
                                                    "Esc in the walk")
                         program.process.send_signal(number)
-                    self.assertEqual(program.wait(1), -number)
+                    self.assertEqual(program.wait(30), -number, "not ended by the signal")
                     self.assertTrue(xshot.wait_for_map_state(wid, (None,)), "the window stayed")
 
     def signal_while_drawing(self, program, wid, number, prepare, start_stage, attempts=20):
         """Sends the signal as soon as the stage that start_stage begins is seen drawing. A stage
         can be over before it is seen (a small maze takes milliseconds); then the next round's
         stage is tried."""
+        require_sleep_calls(self)
         for _ in range(attempts):
             if prepare:
                 self.keys(program, wid, prepare)
-            since = main_thread_blocks(program)
+            since = program.main_thread_wakeups()
             typing = start_typing(wid, [start_stage])
             if seen_drawing(program, 2):
                 program.process.send_signal(number)

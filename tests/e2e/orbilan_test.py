@@ -102,11 +102,6 @@ class Orbilan(xshot.ProgramCase):
     def start(self):
         return self.start_program([PROGRAM], TITLE)
 
-    def next_picture(self, wid, previous, timeout=30):
-        shot = xshot.wait_for_new_picture(wid, previous, timeout=timeout)
-        self.assertIsNotNone(shot, "the picture did not change, or did not settle")
-        return shot
-
     def assert_cities(self, shot):
         """Checks a picture of a round's cities before the tour is drawn; returns the centres."""
         self.assertEqual(xshot.colours_in(shot) - {BLACK, YELLOW}, set(),
@@ -153,21 +148,18 @@ class Orbilan(xshot.ProgramCase):
 
     def test_cities_then_tour_then_new_round_and_two_escapes_end_it(self):
         program, wid = self.start()
-        shown = self.next_picture(wid, xshot.black_picture())
+        shown = self.settle(program, wid)
         cities = self.assert_cities(shown)
 
-        xshot.send_keys(wid, ["space"])
-        shown = self.next_picture(wid, shown)
+        shown = self.keys(program, wid, "space")
         self.assert_tour(shown, cities)
 
-        xshot.send_keys(wid, ["space"])
-        shown = self.next_picture(wid, shown)
+        shown = self.keys(program, wid, "space")
         new_cities = self.assert_cities(shown)
         self.assertNotEqual(new_cities, cities, "the next round has the same cities")
 
         # Esc while only the cities are shown merely has the tour drawn.
-        xshot.send_keys(wid, ["Escape"])
-        shown = self.next_picture(wid, shown)
+        shown = self.keys(program, wid, "Escape")
         self.assert_tour(shown, new_cities)
         self.assertTrue(program.running())
         self.assertEqual(xshot.map_state(wid), "IsViewable")
@@ -177,18 +169,15 @@ class Orbilan(xshot.ProgramCase):
 
     def test_arrow_or_close_box_with_the_tour_shown_brings_a_round_with_its_tour(self):
         program, wid = self.start()
-        shown = self.next_picture(wid, xshot.black_picture())
-        self.assert_cities(shown)
-        xshot.send_keys(wid, ["space"])
-        shown = self.next_picture(wid, shown)
+        self.assert_cities(self.settle(program, wid))
+        shown = self.keys(program, wid, "space")
         centres = self.assert_tour(shown)
 
-        presses = {"Up": lambda: xshot.send_keys(wid, ["Up"]),
-                   "close box": lambda: xshot.request_close(wid)}
+        presses = {"Up": lambda wid: xshot.send_keys(wid, ["Up"]),
+                   "close box": xshot.request_close}
         for name, press in presses.items():
             with self.subTest(name):
-                press()
-                shown = self.next_picture(wid, shown)
+                shown = self.act(program, wid, press)
                 new_centres = self.assert_tour(shown)
                 self.assertNotEqual(new_centres, centres, "no new round")
                 centres = new_centres
@@ -203,8 +192,7 @@ class Orbilan(xshot.ProgramCase):
         seen = []
         for _ in range(2):
             program, wid = self.start()
-            shown = self.next_picture(wid, xshot.black_picture())
-            seen.append(self.assert_cities(shown))
+            seen.append(self.assert_cities(self.settle(program, wid)))
             xshot.send_keys(wid, ["Escape", "Escape"])
             self.assert_ended(program, wid)
         self.assertNotEqual(seen[0], seen[1])

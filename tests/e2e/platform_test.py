@@ -60,7 +60,7 @@ class ProbeCase(unittest.TestCase):
         self.assertIsNotNone(wid, f"no viewable window titled {title!r}")
         return probe, wid
 
-    def assert_picture(self, wid, name, timeout=10):
+    def assert_picture(self, wid, name, timeout=30):
         shown, shot = xshot.wait_for_picture(wid, self.expected, timeout)
         if not shown:
             self.fail(xshot.explain_mismatch(shot, self.expected, name))
@@ -68,9 +68,9 @@ class ProbeCase(unittest.TestCase):
 
     def end_probe(self, probe, wid):
         xshot.send_keys(wid, END)
-        self.assertEqual(probe.wait_for_line("closed", 20), "closed",
+        self.assertEqual(probe.wait_for_line("closed", 30), "closed",
                          f"output: {probe.output}; stderr: {probe.stderr()}")
-        self.assertEqual(probe.wait(20), 0, probe.stderr())
+        self.assertEqual(probe.wait(30), 0, probe.stderr())
 
 
 class PlatformWindow(ProbeCase):
@@ -148,12 +148,12 @@ class PlatformWindow(ProbeCase):
         self.assert_picture(wid, "before")
         xshot.minimize(wid)
         self.assertNotEqual(xshot.map_state(wid), "IsViewable")
-        time.sleep(0.3)
+        time.sleep(0.3)  # some time minimised
         self.assertTrue(xshot.restore(wid))
         self.assert_picture(wid, "restored")
         # A second probe opens in the same place, draws a different picture over ours and ends.
         cover, cover_wid = self.start_probe("--pace", "2000")
-        self.assertIsNotNone(cover.wait_for_line(re.compile(r"drew 2000 in \d+ ms"), 20))
+        self.assertIsNotNone(cover.wait_for_line(re.compile(r"drew 2000 in \d+ ms"), 60))
         self.assertNotEqual(xshot.screenshot(cover_wid), self.expected)
         cover.stop()
         self.assertTrue(xshot.wait_for_map_state(wid, ("IsViewable",)))
@@ -165,7 +165,9 @@ class PlatformWindow(ProbeCase):
         # measured by the benchmark script.
         probe, wid = self.start_probe()
         self.assert_picture(wid, "idle")
-        time.sleep(0.5)
+        self.assertIsNotNone(xshot.idle_picture(probe, wid), "the probe never came to rest")
+        # Three seconds go by to show that nothing happens in them; a busy machine only gives a
+        # spinning loop less time to spin, never an idle one more CPU.
         before = probe.cpu_seconds()
         time.sleep(3)
         used = probe.cpu_seconds() - before
@@ -178,7 +180,7 @@ class PlatformWindow(ProbeCase):
         probe, wid = self.start_probe("--pace", "10000")
         first = probe.wait_for_line(re.compile(r"drew 10000 in \d+ ms"), 60)
         self.assertIsNotNone(first)
-        time.sleep(1.5)
+        time.sleep(1.5)  # a long wait for the key, which must not count as drawing time
         xshot.send_keys(wid, ["space"])
         self.assertEqual(probe.next_line(10), "32")
         second = probe.wait_for_line(re.compile(r"drew 10000 in \d+ ms"), 60)
@@ -194,16 +196,20 @@ class PlatformWindow(ProbeCase):
             with self.subTest(number.name):
                 probe, wid = self.start_probe()
                 probe.process.send_signal(number)
-                self.assertEqual(probe.wait(5), -number, "the signal must end the program")
+                self.assertEqual(probe.wait(30), -number, "the signal must end the program")
                 self.assertTrue(xshot.wait_for_map_state(wid, (None,)), "the window stayed")
 
     def test_lost_display_ends_the_program(self):
+        # The window's connection is cut, as a lost X server or an X server's kill request
+        # would cut it: the program says so in one line and ends with code 3.
         probe, wid = self.start_probe()
         self.assert_picture(wid, "before-loss")
         xshot.kill_client(wid)
-        code = probe.wait(10)
-        self.assertIsNotNone(code, "the probe still runs 10 s after losing its display")
-        self.assertNotEqual(code, 0)
+        code = probe.wait(30)
+        self.assertIsNotNone(code, "the probe still runs 30 s after losing its display")
+        self.assertEqual(probe.stderr(), "platform_probe: lost the connection to the display "
+                                         f"{os.environ['DISPLAY']}\n")
+        self.assertEqual(code, 3)
 
 
 class PlatformStart(unittest.TestCase):

@@ -27,16 +27,21 @@ def start(argv, title):
     return program, wid
 
 
-def settled(wid, previous):
-    shot = xshot.wait_for_new_picture(wid, previous, timeout=60)
+def settled(program, wid, keys=()):
+    """Types keys, if any, and returns the picture once the program has taken them and waits
+    for the next key."""
+    since = program.main_thread_wakeups() if keys else None
+    if keys:
+        xshot.send_keys(wid, keys)
+    shot = xshot.idle_picture(program, wid, since, timeout=60)
     if shot is None:
-        raise RuntimeError("the window's picture did not settle")
+        raise RuntimeError(f"the program did not come to wait for a key: {program.stderr()}")
     return shot
 
 
 def finish(program, wid, keys):
     xshot.send_keys(wid, keys)
-    code = program.wait(20)
+    code = program.wait(30)
     if code != 0:
         raise RuntimeError(f"the program ended with {code}")
 
@@ -44,25 +49,21 @@ def finish(program, wid, keys):
 def orbilan_with_tour():
     program, wid = start([ORBILAN], "ORBILAN")
     try:
-        cities = settled(wid, xshot.black_picture())
-        xshot.send_keys(wid, ["space"])
-        tour = settled(wid, cities)
+        settled(program, wid)
+        tour = settled(program, wid, ["space"])
         finish(program, wid, ["Escape"])
         return tour
     finally:
         program.stop()
 
 
-def maze_with_disc(wid, previous):
-    """The next maze that waits for the walk, read when its size is one to show."""
-    while True:
-        shot = settled(wid, previous)
-        if xshot.colour_positions(shot, [sinuaro_test.WHITE])[sinuaro_test.WHITE]:
-            try:
-                return shot, sinuaro_test.MazePicture(shot)
-            except ValueError:
-                return shot, None  # cell size 5: the maze runs past the window's edge
-        previous = shot
+def read_maze(shot):
+    """The maze a walk shows, or None when its cell size is 5 (the maze runs past the window's
+    edge)."""
+    try:
+        return sinuaro_test.MazePicture(shot)
+    except ValueError:
+        return None
 
 
 def sinuaro_traced():
@@ -70,15 +71,13 @@ def sinuaro_traced():
     Esc, and the traced way."""
     program, wid = start([SINUARO], "SINUARO")
     try:
-        shot, maze = maze_with_disc(wid, xshot.black_picture())
+        maze = read_maze(settled(program, wid))
         for _ in range(MOST_ROUNDS):
             if maze is not None and maze.size in NICE_CELL_SIZES:
                 break
             # Esc gives up the walk; once the way is traced an arrow starts the next round.
-            xshot.send_keys(wid, ["Escape"])
-            shot = settled(wid, shot)
-            xshot.send_keys(wid, ["Up"])
-            shot, maze = maze_with_disc(wid, shot)
+            settled(program, wid, ["Escape"])
+            maze = read_maze(settled(program, wid, ["Up"]))
         else:
             raise RuntimeError(f"no cell size in {NICE_CELL_SIZES} in {MOST_ROUNDS} rounds")
 
@@ -89,13 +88,12 @@ def sinuaro_traced():
                 break
             keys.append(sinuaro_test.ARROWS[ways[0]])
             came_from, cell = cell, sinuaro_test.step(cell, ways[0])
-        xshot.send_keys(wid, keys + ["Escape"])
+        traced = settled(program, wid, keys + ["Escape"])
         exit_cell = (maze.columns, maze.openings("right")[0])
-        traced, why = sinuaro_test.settle(wid, shot, lambda m: exit_cell in m.discs)
-        if traced is None:
-            raise RuntimeError(f"no traced way: {why}")
+        if exit_cell not in sinuaro_test.MazePicture(traced).discs:
+            raise RuntimeError("no traced way")
         finish(program, wid, ["Escape", "Escape"])
-        return traced.shot
+        return traced
     finally:
         program.stop()
 

@@ -10,7 +10,7 @@ SINUARO_PROGRAM names the program, DISPLAY the X server to use.
 import collections
 import os
 import sys
-import time
+import tempfile
 import unittest
 
 import xshot
@@ -162,44 +162,25 @@ def step(cell, direction):
     return cell[0] + dx, cell[1] + dy
 
 
-def settle(wid, previous, done, timeout=60):
-    """The first settled picture after previous that reads as a maze for which done(maze) holds,
-    passing over a maze still being drawn or one caught between two keys. Returns the maze and
-    None, or None and why none came in time."""
-    deadline = time.monotonic() + timeout
-    why = "the picture did not change, or did not settle"
-    while time.monotonic() < deadline:
-        shot = xshot.wait_for_new_picture(wid, previous,
-                                          timeout=max(deadline - time.monotonic(), 1))
-        if shot is None:
-            break
-        try:
-            maze = MazePicture(shot)
-        except ValueError as error:
-            why = f"the last picture is no maze: {error}"
-        else:
-            if done(maze):
-                return maze, None
-            why = f"the last picture has discs on {sorted(maze.discs)}"
-        previous = shot
-    return None, why
-
-
 class Sinuaro(xshot.ProgramCase):
 
     def start(self):
         return self.start_program([PROGRAM], TITLE)
 
-    def wait_for_maze(self, wid, previous, done, what, timeout=60):
-        maze, why = settle(wid, previous, done, timeout)
-        if maze is None:
-            self.fail(f"no picture with {what}; {why}")
-        return maze
+    def maze(self, shot, what):
+        """The maze the settled picture shows, which must show what."""
+        try:
+            return MazePicture(shot)
+        except ValueError as error:
+            folder = tempfile.mkdtemp(prefix="e2e-")
+            xshot.write_png(shot, os.path.join(folder, "window.png"))
+            self.fail(f"the picture with {what} is no maze ({error}); it is in {folder}")
 
-    def first_maze(self, wid):
+    def first_maze(self, program, wid):
         """The first round's maze as the walk shows it, with its disc."""
-        return self.wait_for_maze(wid, xshot.black_picture(), lambda m: m.discs,
-                                  "the player's disc")
+        maze = self.maze(self.settle(program, wid), "the first walk")
+        self.assertTrue(maze.discs, "no disc waits for the walk")
+        return maze
 
     def assert_maze(self, maze):
         """The grid fills the drawing area as far as whole cells go, its frame is closed but for
@@ -222,7 +203,7 @@ class Sinuaro(xshot.ProgramCase):
 
     def test_walk_moves_only_through_passages_and_esc_shows_the_way(self):
         program, wid = self.start()
-        maze = self.first_maze(wid)
+        maze = self.first_maze(program, wid)
         self.assert_maze(maze)
         entry = (1, maze.openings("left")[0])
         exit_cell = (maze.columns, maze.openings("right")[0])
@@ -236,24 +217,21 @@ class Sinuaro(xshot.ProgramCase):
         self.assertIn("west", blocked)
         keys = [ARROWS[d] for d in blocked] + [ARROWS[open_ways[0]]]
         target = step(entry, open_ways[0])
-        xshot.send_keys(wid, keys)
-        walked = self.wait_for_maze(wid, maze.shot, lambda m: m.discs == {target},
-                             f"the disc moved {open_ways[0]} after the keys {keys}")
+        walked = self.maze(self.keys(program, wid, *keys), f"the keys {keys}")
+        self.assertEqual(walked.discs, {target}, f"the disc did not move {open_ways[0]} alone")
         self.assertEqual(walked.walls, maze.walls, "the walk changed a wall")
 
         # Esc gives up the walk; the way from entry to exit is then traced, the exit's disc last.
-        xshot.send_keys(wid, ["Escape"])
-        traced = self.wait_for_maze(wid, walked.shot, lambda m: exit_cell in m.discs,
-                             "a disc on the exit cell")
+        traced = self.maze(self.keys(program, wid, "Escape"), "the way traced")
+        self.assertIn(exit_cell, traced.discs, "no disc on the exit cell")
         self.assertEqual(traced.walls, maze.walls, "the trace changed a wall")
         self.assert_chain(traced, entry, exit_cell)
         self.assertEqual(traced.discs, set(maze.way(entry, exit_cell)),
                          "the discs are not the way from entry to exit")
 
-        # After the trace a lone Esc is only the first of two key reads.
-        xshot.send_keys(wid, ["Escape"])
-        self.assertIsNone(program.wait(1), "one Esc after the trace ended the program")
-        self.assertEqual(xshot.screenshot(wid), traced.shot)
+        # After the trace a lone Esc is only the first of two key reads: the program takes it
+        # and waits for the next one, changing nothing.
+        self.assertEqual(self.keys(program, wid, "Escape"), traced.shot)
         xshot.send_keys(wid, ["Escape"])
         self.assert_ended(program, wid)
 
@@ -274,7 +252,7 @@ class Sinuaro(xshot.ProgramCase):
         sizes = []
         for _ in range(2):
             program, wid = self.start()
-            sizes.append(self.first_maze(wid).size)
+            sizes.append(self.first_maze(program, wid).size)
             # Esc gives up the walk, two more end the program once the way is traced.
             xshot.send_keys(wid, ["Escape", "Escape", "Escape"])
             self.assert_ended(program, wid)

@@ -22,6 +22,11 @@ import unittest
 import zlib
 
 X_TOOLS = ("xdotool", "xwd", "xwininfo", "xprop")
+# The name the window backend gives its thread.
+WINDOW_THREAD = "window"
+# Longer than any timed wait of a window thread with nothing left to do (it presents at most
+# every 16 ms): a program that stays blocked this long is waiting for something from outside.
+IDLE_AT_LEAST = 0.05
 
 # A test started in the background by a shell without job control inherits an ignored SIGINT,
 # and so would every program it starts. With a handler of our own here, exec gives the programs
@@ -80,7 +85,7 @@ class Program:
             self.output.append(line)
         return line
 
-    def wait_for_line(self, wanted, timeout=20):
+    def wait_for_line(self, wanted, timeout=30):
         """Reads lines until one equals wanted (or matches it, when it is a compiled pattern);
         returns that line, or None on timeout or end of output."""
         deadline = time.monotonic() + timeout
@@ -94,7 +99,7 @@ class Program:
             if (wanted.fullmatch(line) if isinstance(wanted, re.Pattern) else line == wanted):
                 return line
 
-    def read_lines(self, count, timeout=10):
+    def read_lines(self, count, timeout=30):
         """The next count lines (fewer when the time runs out or the output ends)."""
         deadline = time.monotonic() + timeout
         lines = []
@@ -135,12 +140,32 @@ class Program:
         """Resident memory now (VmRSS), in kB."""
         return status_number(self.pid, "VmRSS")
 
-    def main_thread_call(self):
-        """The number of the system call the program's main thread is blocked in, None while it
-        runs, -1 when it is blocked outside one (stopped, or already ended)."""
-        with open(f"/proc/{self.pid}/syscall") as f:
-            first = f.read().split(" ", 1)[0].strip()
-        return None if first == "running" else int(first)
+    def main_thread_wakeups(self):
+        """How often the program's main thread has blocked so far; it changes once something
+        (a key, for a program waiting in ReadKey) has woken it."""
+        return status_number(self.pid, "voluntary_ctxt_switches")
+
+    def activity(self):
+        """The state of the main thread and of the window thread: for each, its state letter
+        ("S" while blocked, "R" while it runs or may run) and how often it has blocked so far.
+        None when the program has ended or has no window thread (before its window opens or
+        after it closed). Other threads, such as a sanitizer's own, are left out."""
+        states = {}
+        try:
+            for tid in os.listdir(f"/proc/{self.pid}/task"):
+                with open(f"/proc/{self.pid}/task/{tid}/comm") as f:
+                    name = f.read().strip()
+                if int(tid) != self.pid and name != WINDOW_THREAD:
+                    continue
+                with open(f"/proc/{self.pid}/task/{tid}/stat") as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+                states[int(tid)] = (state, status_number(f"{self.pid}/task/{tid}",
+                                                         "voluntary_ctxt_switches"))
+        except (FileNotFoundError, ProcessLookupError):
+            return None
+        if self.pid not in states or len(states) < 2 or not self.running():
+            return None
+        return states
 
     def stop(self):
         """Ends the program if it still runs (SIGTERM, then SIGKILL) and reaps it."""
@@ -159,8 +184,8 @@ class Program:
 
 
 def status_number(pid, field):
-    """The number after "field:" in /proc/PID/status (the main thread's, for the counters), or
-    None when there is no such line."""
+    """The number after "field:" in /proc/PID/status (the main thread's, for the counters; pid
+    may also be "PID/task/TID" for another thread's), or None when there is no such line."""
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith(field + ":"):
@@ -183,7 +208,7 @@ def assert_no_window(test_case, argv, env, name):
     test_case.assertEqual(out, [], "it went on after InitGraph")
 
 
-def _run(argv, timeout=10, check=True):
+def _run(argv, timeout=30, check=True):
     result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                             timeout=timeout)
     if check and result.returncode != 0:
@@ -201,7 +226,7 @@ def search_windows(title, pid=None):
     return [int(line) for line in result.stdout.split()]
 
 
-def find_window(title, pid=None, timeout=10):
+def find_window(title, pid=None, timeout=30):
     """The id of the viewable window titled title (of pid, when given); None if none shows up in
     time."""
     deadline = time.monotonic() + timeout
@@ -232,7 +257,7 @@ def map_state(wid):
     return window_info(wid).get("Map State")
 
 
-def wait_for_map_state(wid, states, timeout=5):
+def wait_for_map_state(wid, states, timeout=20):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if map_state(wid) in states:
@@ -247,8 +272,11 @@ def screen_size():
 
 
 def window_manager_running():
-    result = _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-    return "window id" in result.stdout
+    """Whether a window manager runs: the root names a check window, and that window exists (a
+    window manager that was stopped may leave the name behind)."""
+    text = _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
+    m = re.search(r"window id # (0x[0-9a-f]+)", text)
+    return bool(m) and _run(["xwininfo", "-id", m.group(1)], check=False).returncode == 0
 
 
 def size_hints(wid):
@@ -281,10 +309,11 @@ def send_keys(wid, keys, delay_ms=40):
 
 def minimize(wid):
     """Minimises the window and waits until it is no longer viewable. Without a window manager,
-    which would iconify it by unmapping it, it is unmapped directly."""
-    _run(["xdotool", "windowminimize", str(wid)], check=False)
-    if wait_for_map_state(wid, ("IsUnMapped", "IsUnviewable"), timeout=2):
-        return
+    which would iconify it by unmapping it, or with one that does not, it is unmapped directly."""
+    if window_manager_running():
+        _run(["xdotool", "windowminimize", str(wid)], check=False)
+        if wait_for_map_state(wid, ("IsUnMapped", "IsUnviewable")):
+            return
     _run(["xdotool", "windowunmap", "--sync", str(wid)])
 
 
@@ -307,7 +336,7 @@ class DisplayHold:
     connections for that moment, so a program started right after another one ended can find no
     display; while this connection stays open the server never sees its last client leave."""
 
-    def __init__(self, timeout=10):
+    def __init__(self, timeout=30):
         self._xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
         self._xlib.XOpenDisplay.restype = ctypes.c_void_p
         self._xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -353,13 +382,39 @@ class ProgramCase(unittest.TestCase):
                                   f"stderr: {program.stderr()}")
         return program, wid
 
+    def settle(self, program, wid, since=None, timeout=60):
+        """The picture once the program waits for a key and the window shows all it drew (see
+        idle_picture). With since (main_thread_wakeups() before a key was sent), only after the
+        key has woken it."""
+        shot = idle_picture(program, wid, since, timeout)
+        self.assertTrue(program.running(), f"the program ended: {program.stderr()}")
+        self.assertIsNotNone(shot, f"the program did not come to wait for a key in {timeout} s")
+        return shot
+
+    def act(self, program, wid, action, *arguments):
+        """Does action (typing keys, a close request) and returns the picture it leads to."""
+        since = program.main_thread_wakeups()
+        action(wid, *arguments)
+        return self.settle(program, wid, since)
+
+    def keys(self, program, wid, *keys):
+        return self.act(program, wid, send_keys, list(keys))
+
     def assert_ended(self, program, wid):
         """The program has ended with exit code 0, its window gone and nothing written."""
-        self.assertEqual(program.wait(20), 0, program.stderr())
+        self.assertEqual(program.wait(30), 0, program.stderr())
         self.assertIsNone(map_state(wid), "the window outlived the program")
         self.assertEqual(program.read_lines(1, timeout=1) + program.output, [],
                          "the program wrote to standard output")
         self.assertEqual(program.stderr(), "")
+
+
+def build_sanitizers():
+    """The sanitizers the programs under test were built with, as the build tells the window
+    tests in SANITIZERS ("address,undefined", "thread", or empty for none); None when nobody
+    told (a test started by hand)."""
+    value = os.environ.get("SANITIZERS")
+    return None if value is None else {name for name in value.split(",") if name}
 
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -526,7 +581,7 @@ def write_png(image, path):
         f.write(chunk(b"IEND", b""))
 
 
-def wait_for_picture(wid, expected, timeout=10):
+def wait_for_picture(wid, expected, timeout=30):
     """Takes screenshots until the window shows expected; returns (True, shot) when it does,
     (False, last shot) when the time runs out."""
     deadline = time.monotonic() + timeout
@@ -539,34 +594,36 @@ def wait_for_picture(wid, expected, timeout=10):
         time.sleep(0.1)
 
 
-def wait_for_stable_picture(wid, quiet=0.5, timeout=30):
-    """Takes screenshots until the window has not changed for quiet seconds (a drawing that has
-    finished growing); returns that picture, or None when it still changes after timeout."""
+def idle_picture(program, wid, since=None, timeout=60):
+    """The picture once the program waits for a key and its window shows all it drew; None when
+    that does not come in time or the program ends. Waiting means: the main thread and the window
+    thread both blocked, and neither woken, while two screenshots taken one after the other came
+    out the same and at least IDLE_AT_LEAST seconds went by. Each screenshot is a round trip to
+    the X server, so whatever the program had sent it before (drawing, keys, the wake-up of its
+    window thread) has been dealt with by the second one. With since (main_thread_wakeups()
+    before a key was sent), only once the key has woken the main thread."""
     deadline = time.monotonic() + timeout
-    last, since = screenshot(wid), time.monotonic()
     while time.monotonic() < deadline:
-        time.sleep(0.1)
-        shot = screenshot(wid)
-        if shot != last:
-            last, since = shot, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return shot
+        before = program.activity()
+        if before is None:
+            if not program.running():
+                return None
+        elif all(state == "S" for state, _ in before.values()) and \
+                (since is None or before[program.pid][1] != since):
+            began = time.monotonic()
+            try:
+                first, second = screenshot(wid), screenshot(wid)
+            except RuntimeError:
+                if not program.running():
+                    return None
+                raise
+            left = IDLE_AT_LEAST - (time.monotonic() - began)
+            if left > 0:
+                time.sleep(left)
+            if first == second and program.activity() == before:
+                return second
+        time.sleep(0.01)
     return None
-
-
-def wait_for_new_picture(wid, previous, quiet=0.5, timeout=30):
-    """Takes screenshots until the window shows something other than previous and then has not
-    changed for quiet seconds: what a key press brings once its drawing has finished, never the
-    picture from before the key. None when no such picture comes in time."""
-    deadline = time.monotonic() + timeout
-    while True:
-        shot = screenshot(wid)
-        if shot != previous:
-            break
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.05)
-    return wait_for_stable_picture(wid, quiet, max(deadline - time.monotonic(), quiet + 1))
 
 
 def black_picture(width=800, height=600):

@@ -100,11 +100,10 @@ class FromTheMenu(xshot.ProgramCase):
     """Both installed programs, started as the desktop's menu starts them."""
 
     # The end-to-end tests' checks of a round's pictures, borrowed as they are.
-    next_picture = orbilan_test.Orbilan.next_picture
     assert_cities = orbilan_test.Orbilan.assert_cities
     assert_tour = orbilan_test.Orbilan.assert_tour
     assert_city_count = orbilan_test.Orbilan.assert_city_count
-    wait_for_maze = sinuaro_test.Sinuaro.wait_for_maze
+    maze = sinuaro_test.Sinuaro.maze
     first_maze = sinuaro_test.Sinuaro.first_maze
     assert_maze = sinuaro_test.Sinuaro.assert_maze
     assert_chain = sinuaro_test.Sinuaro.assert_chain
@@ -119,25 +118,21 @@ class FromTheMenu(xshot.ProgramCase):
 
     def test_orbilan_shows_its_cities_then_the_tour_and_ends_with_esc(self):
         program, wid = self.start_from_menu("orbilan", orbilan_test.TITLE)
-        shown = self.next_picture(wid, xshot.black_picture())
-        cities = self.assert_cities(shown)
-        xshot.send_keys(wid, ["space"])
-        shown = self.next_picture(wid, shown)
-        self.assert_tour(shown, cities)
+        cities = self.assert_cities(self.settle(program, wid))
+        self.assert_tour(self.keys(program, wid, "space"), cities)
         xshot.send_keys(wid, ["Escape"])
         self.assert_ended(program, wid)
 
     def test_sinuaro_shows_its_maze_traces_the_way_and_ends(self):
         program, wid = self.start_from_menu("sinuaro", sinuaro_test.TITLE)
-        maze = self.first_maze(wid)
+        maze = self.first_maze(program, wid)
         self.assert_maze(maze)
         entry = (1, maze.openings("left")[0])
         exit_cell = (maze.columns, maze.openings("right")[0])
         self.assertEqual(maze.discs, {entry}, "the player's disc waits on the entry cell")
         # Esc gives up the walk; once the way is traced, a key and Esc end the program.
-        xshot.send_keys(wid, ["Escape"])
-        traced = self.wait_for_maze(wid, maze.shot, lambda m: exit_cell in m.discs,
-                                    "a disc on the exit cell")
+        traced = self.maze(self.keys(program, wid, "Escape"), "the way traced")
+        self.assertIn(exit_cell, traced.discs, "no disc on the exit cell")
         self.assert_chain(traced, entry, exit_cell)
         xshot.send_keys(wid, ["space", "Escape"])
         self.assert_ended(program, wid)
