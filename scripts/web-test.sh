@@ -57,5 +57,5 @@ if [ "${1:-}" = --figures ]; then
 elif [ "${1:-}" = --screenshots ]; then
   node tests/web/screenshots.mjs
 else
-  node --test --test-reporter=spec tests/web/pages_test.mjs
+  node --test tests/web/pages_test.mjs
 fi
