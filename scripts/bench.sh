@@ -21,7 +21,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [ "${BENCH_SKIP_INSTALL:-0}" != 1 ]; then
   require_packages g++ cmake make libsdl2-dev libbenchmark-dev xvfb xauth x11-utils xdotool \
-    libx11-6 libxtst6 libxdamage1 python3 stress-ng nodejs npm
+    libx11-6 libxtst6 libxdamage1 python3 stress-ng nodejs
+  # Debian's npm is a package of its own; some builds of nodejs bring theirs (and exclude it).
+  command -v npm >/dev/null || require_packages npm
 fi
 
 build=build/release-bench
@@ -222,21 +224,29 @@ def shows_colour(pixels, rgb):
     return i >= 0
 
 
-def last_update(quiet=0.3, timeout=30):
-    """Reads the window's DAMAGE events until none has come for quiet seconds; the time the last
-    one came, or None when none came at all."""
-    event, last = XEvent(), None
+def updates(quiet, timeout=60):
+    """The window's DAMAGE events until none has come for quiet seconds: (time here, the server's
+    millisecond timestamp) for each."""
+    event, seen = XEvent(), []
     deadline = time.monotonic() + timeout
     rest_from = time.monotonic()
     while time.monotonic() < deadline:
         while x11.XPending(display):
             x11.XNextEvent(display, ctypes.byref(event))
             if event.type == damage_event.value:
-                last = rest_from = time.monotonic()
+                rest_from = time.monotonic()
+                seen.append((rest_from, event.xdamage.timestamp))
         if time.monotonic() - rest_from >= quiet:
-            return last
-        select.select([x11.XConnectionNumber(display)], [], [], 0.01)
+            return seen
+        select.select([x11.XConnectionNumber(display)], [], [], 0.005)
     sys.exit("bench.sh: the window did not come to rest")
+
+
+def last_update(quiet=0.3, timeout=30):
+    """The time the window's last DAMAGE event came before it rested for quiet seconds, or None
+    when none came at all."""
+    seen = updates(quiet, timeout)
+    return seen[-1][0] if seen else None
 
 
 def type_key(keysym):
@@ -344,24 +354,6 @@ xdamage.XDamageDestroy(display, damage)
 stop(process)
 
 # ---- The maze game's animation against its floor ------------------------------------------
-
-def updates(quiet, timeout=60):
-    """The window's DAMAGE events until none has come for quiet seconds: (time here, the server's
-    millisecond timestamp) for each."""
-    event, seen = XEvent(), []
-    deadline = time.monotonic() + timeout
-    rest_from = time.monotonic()
-    while time.monotonic() < deadline:
-        while x11.XPending(display):
-            x11.XNextEvent(display, ctypes.byref(event))
-            if event.type == damage_event.value:
-                rest_from = time.monotonic()
-                seen.append((rest_from, event.xdamage.timestamp))
-        if time.monotonic() - rest_from >= quiet:
-            return seen
-        select.select([x11.XConnectionNumber(display)], [], [], 0.005)
-    sys.exit("bench.sh: the window did not come to rest")
-
 
 def longest_gap(seen):
     stamps = [stamp for _, stamp in seen]
