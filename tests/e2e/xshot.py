@@ -586,7 +586,16 @@ def wait_for_picture(wid, expected, timeout=30):
     (False, last shot) when the time runs out."""
     deadline = time.monotonic() + timeout
     while True:
-        shot = screenshot(wid)
+        try:
+            shot = screenshot(wid)
+        except RuntimeError:
+            # A window manager that restores or raises a window may unmap and map it again on
+            # its way, and the server reads no window that is not viewable (BadMatch): not yet
+            # shown, as far as this wait goes.
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+            continue
         if shot == expected:
             return True, shot
         if time.monotonic() > deadline:
