@@ -59,6 +59,19 @@ uint32_t backendTicks();
 // and the rule then also makes up a few times this much lag instead of forgetting it.
 extern const int64_t BACKEND_SLEEP_AHEAD;
 
-// Called by shared code at every platform call with its arguments (and InitGraph's title), so
-// that the memory backend's call log is complete; the other backends ignore it.
-void backendNote(const char *name, std::initializer_list<long> arguments, const char *text = "");
+// Whether backendLogCall is to see every platform call: true while the memory backend keeps its
+// call log, false for good in the others. Tested inline, so that a call costs a backend without a
+// log one test and not a call with its arguments laid out in memory.
+extern bool backendLogging;
+
+// Records a platform call with its arguments (and InitGraph's title), in the memory backend's
+// call log; never called by the other backends' builds while backendLogging is false.
+__attribute__((cold, noinline)) void backendLogCall(const char *name,
+                                                    std::initializer_list<long> arguments,
+                                                    const char *text);
+
+// Called by shared code at every platform call, so that the call log is complete.
+inline void backendNote(const char *name, std::initializer_list<long> arguments,
+                        const char *text = "") {
+  if (backendLogging) backendLogCall(name, arguments, text);
+}

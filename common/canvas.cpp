@@ -85,8 +85,9 @@ void markRect(Canvas &c, int x1, int y1, int x2, int y2) {
 
 // Marks the tiles under a rectangle already clipped to the area.
 void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
-  const int first = x1 / TILE_SIZE, last = x2 / TILE_SIZE;
-  for (int row = y1 / TILE_SIZE; row <= y2 / TILE_SIZE; ++row) {
+  // Unsigned, as clipped coordinates are: the divisions become shifts.
+  const unsigned first = unsigned(x1) / TILE_SIZE, last = unsigned(x2) / TILE_SIZE;
+  for (unsigned row = unsigned(y1) / TILE_SIZE; row <= unsigned(y2) / TILE_SIZE; ++row) {
     // Most calls touch one or two tiles across, for which a call to memset would cost more.
     uint8_t *tiles = c.changedTiles[row];
     tiles[first] = tiles[last] = 1;
@@ -134,7 +135,7 @@ void fillRun(uint8_t *p, long count, uint8_t colour) {
     std::memcpy(p, &word, size);
     std::memcpy(p + count - long(size), &word, size);
   } else if (count > 0 && count < 4) {
-    p[0] = p[count / 2] = p[count - 1] = colour;
+    p[0] = p[count >> 1] = p[count - 1] = colour;  // count is 1 to 3
   } else if (count > 0) {
     std::memset(p, colour, size_t(count));
   }
@@ -188,44 +189,98 @@ void halfWidths(long rx, long ry, long from, long to, long *widths) {
   }
 }
 
-// The rows of a small ellipse wholly inside the area, such as a maze marker: the row shapes of
-// the last radii drawn are kept, and each pixel is written once.
+// Ellipses up to this radius wholly inside the area, such as a maze marker, are drawn from
+// cached row shapes.
 constexpr int SMALL_RADIUS = 15;
+
+// A row of a small ellipse is at most this many pixels, and its outline mask is padded to a
+// whole number of words.
+constexpr int SMALL_ROW = 2 * SMALL_RADIUS + 1;
+constexpr int SMALL_ROW_BYTES = 32;
+static_assert(SMALL_ROW <= SMALL_ROW_BYTES, "a row's mask must hold the widest row");
 
 struct SmallShape {
   int rx = -1, ry = -1;
   int8_t width[SMALL_RADIUS + 1];  // half-width of row |dy|
-  int8_t inner[SMALL_RADIUS + 1];  // half-width of its part in the fill colour, -1 for none
+  // Per row |dy|, from its leftmost pixel on: 0xFF where the pixel is outline, 0 where it is fill.
+  uint8_t outline[SMALL_RADIUS + 1][SMALL_ROW_BYTES];
 };
 
 SmallShape smallShape;
 
-void smallEllipse(Canvas &c, int x, int y, int rx, int ry) {
-  SmallShape &shape = smallShape;
-  if (shape.rx != rx || shape.ry != ry) {
-    long widths[SMALL_RADIUS + 2];
-    halfWidths<uint64_t>(rx, ry, 0, ry + 1, widths);
-    for (int d = 0; d <= ry; ++d) {
-      const long w = widths[d], outer = widths[d + 1];
-      shape.width[d] = int8_t(w);
-      shape.inner[d] = int8_t(outer < w ? outer : w - 1);
-    }
-    shape.rx = rx, shape.ry = ry;
+__attribute__((noinline, cold)) void makeSmallShape(SmallShape &shape, int rx, int ry) {
+  long widths[SMALL_RADIUS + 2];
+  halfWidths<uint64_t>(rx, ry, 0, ry + 1, widths);
+  std::memset(shape.outline, 0, sizeof shape.outline);
+  for (int d = 0; d <= ry; ++d) {
+    const long w = widths[d], outer = widths[d + 1];
+    const long inner = outer < w ? outer : w - 1;  // the part of the row that is not outline
+    shape.width[d] = int8_t(w);
+    for (long i = -w; i <= w; ++i)
+      if (i < -inner || i > inner) shape.outline[d][i + w] = 0xFF;
   }
-  const uint8_t outline = c.color, fill = c.fillColor;
-  for (int dy = -ry; dy <= ry; ++dy) {
-    const int d = dy < 0 ? -dy : dy;
-    const int w = shape.width[d], inner = shape.inner[d];
-    uint8_t *pixels = &c.pixels[y + dy][x];
-    if (w <= 8) {
-      // One loop with a choice per pixel: separate loops would each become a call to memset,
-      // which costs more than the few pixels of a short row.
-      for (int i = -w; i <= w; ++i) pixels[i] = i < -inner || i > inner ? outline : fill;
-      continue;
+  shape.rx = rx, shape.ry = ry;
+}
+
+// The n pixels of a row from p on, each outline or fill as mask says: whole words blended from
+// the mask, the last one overlapping the one before, so that a row costs a few stores and no loop
+// over its pixels.
+inline void blendRow(uint8_t *p, const uint8_t *mask, int n, uint8_t outline, uint8_t fill) {
+  const uint64_t outlines = outline * uint64_t(0x0101010101010101);
+  const uint64_t fills = fill * uint64_t(0x0101010101010101);
+  if (n >= 8) {
+    for (int at = 0;; at += 8) {
+      if (at > n - 8) at = n - 8;
+      uint64_t m, v;
+      std::memcpy(&m, mask + at, 8);
+      v = (outlines & m) | (fills & ~m);
+      std::memcpy(p + at, &v, 8);
+      if (at == n - 8) return;
     }
-    for (int i = -w; i < -inner; ++i) pixels[i] = outline;
-    for (int i = -inner; i <= inner; ++i) pixels[i] = fill;
-    for (int i = inner + 1; i <= w; ++i) pixels[i] = outline;
+  }
+  if (n >= 4) {
+    uint32_t m, v;
+    std::memcpy(&m, mask, 4);
+    v = (uint32_t(outlines) & m) | (uint32_t(fills) & ~m);
+    std::memcpy(p, &v, 4);
+    std::memcpy(&m, mask + n - 4, 4);
+    v = (uint32_t(outlines) & m) | (uint32_t(fills) & ~m);
+    std::memcpy(p + n - 4, &v, 4);
+    return;
+  }
+  p[0] = mask[0] ? outline : fill;
+  p[n >> 1] = mask[n >> 1] ? outline : fill;
+  p[n - 1] = mask[n - 1] ? outline : fill;
+}
+
+// The rows of a small ellipse in two colours, from its row shapes.
+__attribute__((noinline)) void blendEllipse(Canvas &c, const SmallShape &shape, int x, int y) {
+  const uint8_t outline = c.color, fill = c.fillColor;
+  for (int dy = -shape.ry; dy <= shape.ry; ++dy) {
+    const int d = dy < 0 ? -dy : dy;
+    const int w = shape.width[d];
+    blendRow(&c.pixels[y + dy][x - w], shape.outline[d], 2 * w + 1, outline, fill);
+  }
+}
+
+// The rows of a small ellipse wholly inside the area, such as a maze marker, from the row shapes
+// of the last radii drawn.
+inline void smallEllipse(Canvas &c, int x, int y, int rx, int ry) {
+  SmallShape &shape = smallShape;
+  if (shape.rx != rx || shape.ry != ry) makeSmallShape(shape, rx, ry);
+  const uint8_t fill = c.fillColor;
+  if (c.color != fill) {
+    blendEllipse(c, shape, x, y);
+    return;
+  }
+  // One colour, as a maze marker is drawn: every row is a plain run, and the rows above and below
+  // the middle one come in pairs.
+  uint8_t *middle = &c.pixels[y][x];
+  fillRun(middle - shape.width[0], 2 * shape.width[0] + 1, fill);
+  for (int d = 1; d <= ry; ++d) {
+    const int w = shape.width[d];
+    fillRun(middle - d * CANVAS_WIDTH - w, 2 * w + 1, fill);
+    fillRun(middle + d * CANVAS_WIDTH - w, 2 * w + 1, fill);
   }
 }
 
@@ -253,24 +308,16 @@ void canvasClear(Canvas &canvas) {
   markDirty(canvas, 0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1);
 }
 
-// Bresenham's line. The end points are put in a fixed order first, so that a line and its
-// reverse cover the same pixels and an erased wall leaves nothing behind whichever way it ran.
-void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
+namespace {
+
+// Bresenham's line, for lines neither level nor upright. The end points are put in a fixed order
+// first, so that a line and its reverse cover the same pixels and an erased wall leaves nothing
+// behind whichever way it ran.
+__attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   const long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
   const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (offCanvas(left, top, right, bottom)) return;
   const uint8_t colour = canvas.color;
-  if (y1 == y2 || x1 == x2) markDirty(canvas, left, top, right, bottom);
-  if (y1 == y2) {
-    span(canvas, left, right, y1, colour);
-    return;
-  }
-  if (x1 == x2) {  // a column, such as a maze wall: no error term, and clipped once
-    const long from = top < 0 ? 0 : top,
-               to = bottom > CANVAS_HEIGHT - 1 ? CANVAS_HEIGHT - 1 : bottom;
-    for (long y = from; y <= to; ++y) canvas.pixels[y][x1] = colour;
-    return;
-  }
   markExtent(canvas, left, top, right, bottom);
   const bool steep = bottom - top > right - left;
   // Walk along the major axis in increasing order.
@@ -294,6 +341,28 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
     }
     error += 2 * minor;
   }
+}
+
+}  // namespace
+
+// Level and upright lines, every wall of the maze, are drawn here as runs: no error term, and
+// clipped once.
+void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
+  if (y1 != y2 && x1 != x2) {
+    slantedLine(canvas, x1, y1, x2, y2);
+    return;
+  }
+  const long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+  const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+  if (offCanvas(left, top, right, bottom)) return;
+  markDirty(canvas, left, top, right, bottom);
+  const uint8_t colour = canvas.color;
+  if (y1 == y2) {
+    span(canvas, left, right, y1, colour);
+    return;
+  }
+  const long from = top < 0 ? 0 : top, to = bottom > CANVAS_HEIGHT - 1 ? CANVAS_HEIGHT - 1 : bottom;
+  for (long y = from; y <= to; ++y) canvas.pixels[y][x1] = colour;
 }
 
 // The midpoint circle: one octant computed, all eight plotted, so the outline is symmetric and
@@ -322,16 +391,14 @@ void canvasCircle(Canvas &canvas, int x, int y, int r) {
   }
 }
 
+namespace {
+
 // Row by row: the span of each row in the fill colour, then its outline pixels, those with a
 // neighbour outside the ellipse (the span's ends and what reaches past the next row outwards).
-void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
+// Any size and position; canvasFillEllipse takes the small ones wholly inside itself.
+__attribute__((noinline)) void fillAnyEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
   if (offCanvas(long(x) - rx, long(y) - ry, long(x) + rx, long(y) + ry)) return;
   markDirty(canvas, x - rx, y - ry, x + rx, y + ry);
-  if (rx <= SMALL_RADIUS && ry <= SMALL_RADIUS && x - rx >= 0 && y - ry >= 0 &&
-      x + rx <= CANVAS_WIDTH - 1 && y + ry <= CANVAS_HEIGHT - 1) {
-    smallEllipse(canvas, x, y, rx, ry);
-    return;
-  }
   long first = -long(ry), last = ry;
   if (y + first < 0) first = -long(y);
   if (y + last > CANVAS_HEIGHT - 1) last = CANVAS_HEIGHT - 1 - long(y);
@@ -353,6 +420,21 @@ void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
     span(canvas, x - w, x - inner - 1, row, canvas.color);
     span(canvas, x + inner + 1, x + w, row, canvas.color);
   }
+}
+
+}  // namespace
+
+// A maze marker is drawn tens of thousands of times a trace: small ellipses wholly inside the
+// area go straight to their cached rows, with no clipping and no general set-up.
+void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
+  if (rx <= SMALL_RADIUS && ry <= SMALL_RADIUS && x - rx >= 0 && y - ry >= 0 &&
+      x + rx <= CANVAS_WIDTH - 1 && y + ry <= CANVAS_HEIGHT - 1) {
+    markRect(canvas, x - rx, y - ry, x + rx, y + ry);
+    markTiles(canvas, x - rx, y - ry, x + rx, y + ry);
+    smallEllipse(canvas, x, y, rx, ry);
+    return;
+  }
+  fillAnyEllipse(canvas, x, y, rx, ry);
 }
 
 DirtyRect canvasTakeDirty(Canvas &canvas) {

@@ -13,7 +13,6 @@ namespace {
 
 std::deque<uint8_t> script;
 std::vector<memory::Call> log;
-bool logging = true;
 bool shown = false;
 void (*keyWaitHook)() = nullptr;
 bool ticksFixed = false;
@@ -23,8 +22,10 @@ uint32_t fixedTicks;
 
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
-void backendNote(const char *name, std::initializer_list<long> arguments, const char *text) {
-  if (logging) log.push_back(memory::Call{name, arguments, text});
+bool backendLogging = true;
+
+void backendLogCall(const char *name, std::initializer_list<long> arguments, const char *text) {
+  log.push_back(memory::Call{name, arguments, text});
 }
 
 void backendOpen(const char *) {
@@ -78,7 +79,7 @@ void reset() {
   keyQueueClear(sharedKeys());
   script.clear();
   log.clear();
-  logging = true;
+  backendLogging = true;
   keyWaitHook = nullptr;
   ticksFixed = false;
 }
@@ -110,7 +111,7 @@ void clearCalls() {
   log.clear();
 }
 void setLogging(bool on) {
-  logging = on;
+  backendLogging = on;
 }
 void setKeyWaitHook(void (*hook)()) {
   keyWaitHook = hook;

@@ -336,7 +336,8 @@ void wake(WakeReason reason) {
 // On a thread of our own the shared rule's frame ahead is enough.
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
-void backendNote(const char *, std::initializer_list<long>, const char *) {}
+bool backendLogging = false;
+void backendLogCall(const char *, std::initializer_list<long>, const char *) {}
 
 void backendOpen(const char *title) {
   windowState = WINDOW_STARTING;

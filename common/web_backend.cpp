@@ -44,7 +44,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webKeyDown(int modifiers) {
 // one a display frame.
 const int64_t BACKEND_SLEEP_AHEAD = 1000000000 / 60;
 
-void backendNote(const char *, std::initializer_list<long>, const char *) {}
+bool backendLogging = false;
+void backendLogCall(const char *, std::initializer_list<long>, const char *) {}
 
 void backendOpen(const char *title) {
   Canvas &area = sharedArea();

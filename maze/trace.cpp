@@ -9,35 +9,81 @@
 static constexpr uint16_t ROUTE_COLOUR = 15;
 static constexpr uint16_t BACKGROUND_COLOUR = 0;
 
-static uint8_t turnRight(uint8_t heading) {
+static constexpr uint8_t turnRight(uint8_t heading) {
   return heading == DIR_EAST ? DIR_SOUTH : uint8_t(heading >> 1);
 }
 
-static uint8_t turnLeft(uint8_t heading) {
+static constexpr uint8_t turnLeft(uint8_t heading) {
   uint8_t turned = uint8_t(heading << 1);
   if (turned > 8) turned = uint8_t(turned >> 4);
   return turned;
 }
 
+// Cells are stepped through as one array, grid's rows laid end to end: a step east or west is a
+// whole column of cells.
+static constexpr int COLUMN_CELLS = MAX_ROWS + 2;
+
+// A heading's step in columns, in rows and in cells of that array.
+static constexpr int8_t COLUMN_STEP[16] = {0, 1, 0, 0, -1};
+static constexpr int8_t ROW_STEP[16] = {0, 0, -1, 0, 0, 0, 0, 0, 1};
+
+static constexpr int cellStep(uint8_t heading) {
+  return COLUMN_STEP[heading] * COLUMN_CELLS + ROW_STEP[heading];
+}
+
+// The follower's whole choice in one look-up, so that the step costs no branch on the maze's
+// shape and as short a chain of dependent loads as it can: for each heading come in with and each
+// set of passages out of a cell, the first passage found turning right, then left one quarter at
+// a time, with its step. A cell without passages keeps the heading (a perfect maze has none on
+// the route).
+struct Turn {
+  int16_t step;
+  uint8_t heading;
+};
+
+struct Turns {
+  Turn next[16][16];  // [heading][passage bits]
+};
+
+static constexpr Turns makeTurns() {
+  Turns turns{};
+  for (uint8_t heading = DIR_EAST; heading <= DIR_SOUTH; heading = uint8_t(heading * 2))
+    for (uint8_t passages = 0; passages < 16; ++passages) {
+      uint8_t out = turnRight(heading);
+      for (int tries = 0; tries < 4 && (passages & out) == 0; ++tries) out = turnLeft(out);
+      if ((passages & out) == 0) out = heading;
+      turns.next[heading][passages] = Turn{int16_t(cellStep(out)), out};
+    }
+  return turns;
+}
+
+static constexpr Turns TURNS = makeTurns();
+
 // A step forward enters a cell off the route, whose mark is clear, so the cell left joins the
 // route; a step back enters the previous route cell, whose mark is set, so the cell left drops
 // off. Each cell's last disc therefore shows its final mark.
-void traceSolution(uint16_t startColumn, uint16_t startRow, uint16_t targetColumn,
-                   uint16_t targetRow) {
+// Flattened: the markers' drawing calls, tens of thousands a trace, are taken inline.
+__attribute__((flatten)) void traceSolution(uint16_t startColumn, uint16_t startRow,
+                                            uint16_t targetColumn, uint16_t targetRow) {
+  Cell *const cells = &grid[0][0];
+  int at = startColumn * COLUMN_CELLS + startRow;
+  const int target = targetColumn * COLUMN_CELLS + targetRow;
   uint16_t column = startColumn, row = startRow;
-  uint8_t heading = DIR_EAST;  // as if just come in through the entry opening
-  while (column != targetColumn || row != targetRow) {
-    heading = turnRight(heading);
-    while ((grid[column][row].flags & heading) == 0) heading = turnLeft(heading);
-    const uint16_t leftColumn = column, leftRow = row;
-    stepCell(column, row, heading);
-    Cell &left = grid[leftColumn][leftRow];
-    if ((grid[column][row].flags & CELL_ON_PATH) != 0)
-      left.flags = uint8_t(left.flags & ~CELL_ON_PATH);
-    else
-      left.flags |= CELL_ON_PATH;
-    drawMarker(leftColumn, leftRow,
-               (left.flags & CELL_ON_PATH) != 0 ? ROUTE_COLOUR : BACKGROUND_COLOUR);
+  uint8_t heading = DIR_EAST;      // as if just come in through the entry opening
+  uint8_t here = cells[at].flags;  // carried from step to step: one load of the grid a step
+  while (at != target) {
+    const Turn turn = TURNS.next[heading][here & 0x0F];
+    heading = turn.heading;
+    const int left = at;
+    at += turn.step;
+    const uint8_t entered = cells[at].flags;
+    // On the route exactly when the cell entered is not: a step forward or a step back.
+    here = uint8_t((here & ~CELL_ON_PATH) | (~entered & CELL_ON_PATH));
+    cells[left].flags = here;
+    drawMarker(column, row, (here & CELL_ON_PATH) != 0 ? ROUTE_COLOUR : BACKGROUND_COLOUR);
+    here = entered;
+    column = uint16_t(column + COLUMN_STEP[heading]);
+    row = uint16_t(row + ROW_STEP[heading]);
   }
   drawMarker(targetColumn, targetRow, ROUTE_COLOUR);
 }

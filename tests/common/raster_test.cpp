@@ -481,11 +481,12 @@ bool inEllipse(long dx, long dy, long rx, long ry) {
   return u * b + v * a <= a * b;
 }
 
-// Compares every pixel of the area after FillEllipse(cx, cy, rx, ry) (outline 15, fill 4) with
-// the definition and reports the first difference; the area is cleared again either way.
-void expectEllipseByDefinition(long cx, long cy, long rx, long ry) {
+// Compares every pixel of the area after FillEllipse(cx, cy, rx, ry) (outline 15, fill 4, or both
+// in one colour as a maze marker is drawn) with the definition and reports the first difference;
+// the area is cleared again either way.
+void expectEllipseByDefinition(long cx, long cy, long rx, long ry, uint8_t fill = 4) {
   SetColor(15);
-  SetFillStyle(1, 4);
+  SetFillStyle(1, fill);
   FillEllipse(int16_t(cx), int16_t(cy), uint16_t(rx), uint16_t(ry));
   const Canvas &area = memory::canvas();
   long badX = 0, badY = 0;
@@ -499,7 +500,7 @@ void expectEllipseByDefinition(long cx, long cy, long rx, long ry) {
       if (rowMayHit && dx >= -rx - 1 && dx <= rx + 1 && inEllipse(dx, dy, rx, ry)) {
         const bool edge = !inEllipse(dx + 1, dy, rx, ry) || !inEllipse(dx - 1, dy, rx, ry) ||
                           !inEllipse(dx, dy + 1, rx, ry) || !inEllipse(dx, dy - 1, rx, ry);
-        expected = edge ? 15 : 4;
+        expected = edge ? 15 : fill;
       }
       found = area.pixels[y][x];
       if (found != expected) {
@@ -510,19 +511,27 @@ void expectEllipseByDefinition(long cx, long cy, long rx, long ry) {
   }
   ClearDevice();
   EXPECT_EQ(found, expected) << "FillEllipse(" << cx << ", " << cy << ", " << rx << ", " << ry
-                             << ") at offset " << badX << "," << badY;
+                             << ") filled with " << int(fill) << " at offset " << badX << ","
+                             << badY;
 }
 
 TEST_F(Raster, FillEllipseMatchesItsDefinitionPixelForPixel) {
   // Every radius a maze marker has, whole and cut by each edge of the area.
   for (long r = 1; r <= 14; ++r) {
-    expectEllipseByDefinition(400, 300, r, r);
-    expectEllipseByDefinition(3, 2, r, r);
-    expectEllipseByDefinition(797, 598, r, r);
+    for (int fill : {4, 15}) {
+      expectEllipseByDefinition(400, 300, r, r, uint8_t(fill));
+      expectEllipseByDefinition(3, 2, r, r, uint8_t(fill));
+      expectEllipseByDefinition(797, 598, r, r, uint8_t(fill));
+    }
   }
   struct Case {
     long x, y, rx, ry;
   };
+  // Small ones in one colour, which take a path of their own.
+  for (const Case &c :
+       {Case{400, 300, 0, 0}, Case{400, 300, 0, 9}, Case{400, 300, 12, 0}, Case{400, 300, 3, 5},
+        Case{400, 300, 15, 3}, Case{400, 300, 15, 15}, Case{400, 300, 16, 16}, Case{4, 300, 4, 15}})
+    expectEllipseByDefinition(c.x, c.y, c.rx, c.ry, 15);
   // Flat, tall, large and partly or mostly outside; the last ones need more than 64 bits.
   for (const Case &c :
        {Case{400, 300, 0, 0},         Case{400, 300, 0, 9},         Case{400, 300, 12, 0},
