@@ -1,7 +1,8 @@
 // The browser backend: the program runs on the page's main thread, built with ASYNCIFY, so that
 // waiting for a key and sleeping hand the thread back to the page. The page's own part (web/
-// page.js) shows the shared area on a canvas, one animation frame after a change, and turns
-// keydown events and touch buttons into keys through translateWebKey. No timers while waiting.
+// page.js) shows the shared area on a canvas, one animation frame after a change, converting only
+// the tiles that changed, and turns keydown events and touch buttons into keys through
+// translateWebKey. No timers while waiting.
 #include <emscripten.h>
 
 #include <cmath>
@@ -14,16 +15,18 @@ namespace {
 constexpr int64_t NANOSECONDS_PER_MILLISECOND = 1000000;
 // Where the page writes a keydown's `key` (UTF-8) before calling webKeyDown.
 char keyText[64];
+// What webTakeChanges hands the page at each animation frame.
+CanvasChanges changes;
 
 }  // namespace
 
 // The page's side of each operation, in web/page.js.
 EM_JS(void, pageOpen,
-      (const char *title, const uint8_t *pixels, const DirtyRect *dirty, const Rgb *palette,
-       char *keyBuffer, int keyBufferSize),
+      (const char *title, const uint8_t *pixels, const Rgb *palette, char *keyBuffer,
+       int keyBufferSize, const TileRun *runs, const int *rectCount, const DirtyRect *rects),
       {
-        Module.platformPage.open(UTF8ToString(title), pixels, dirty, palette, keyBuffer,
-                                 keyBufferSize);
+        Module.platformPage.open(UTF8ToString(title), pixels, palette, keyBuffer, keyBufferSize,
+                                 runs, rectCount, rects);
       });
 EM_JS(void, pageClose, (), { Module.platformPage.close(); });
 EM_JS(void, pageRequestFrame, (), { Module.platformPage.requestFrame(); });
@@ -40,6 +43,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webKeyDown(int modifiers) {
   return count;
 }
 
+// Called by the page at each animation frame: takes what changed since the last frame into
+// changes, whose runs of tiles the page converts and whose rectangles it puts on its canvas.
+// Returns the number of runs, 0 when nothing changed.
+extern "C" EMSCRIPTEN_KEEPALIVE int webTakeChanges() {
+  canvasTakeChanges(sharedArea(), changes);
+  return changes.runCount;
+}
+
 // Sleeps cost a trip through the browser's timers, clamped to about 4 ms when chained: at most
 // one a display frame.
 const int64_t BACKEND_SLEEP_AHEAD = 1000000000 / 60;
@@ -49,7 +60,8 @@ void backendLogCall(const char *, std::initializer_list<long>, const char *) {}
 
 void backendOpen(const char *title) {
   Canvas &area = sharedArea();
-  pageOpen(title, &area.pixels[0][0], &area.dirty, defaultPalette(), keyText, int(sizeof keyText));
+  pageOpen(title, &area.pixels[0][0], defaultPalette(), keyText, int(sizeof keyText), changes.runs,
+           &changes.rectCount, changes.rects);
 }
 
 void backendClose() {

@@ -6,8 +6,10 @@
 # screen updates of a trace on a loaded machine, set against a floor program that shows the same
 # stream of small changes (bench/floor_window.cpp); then runs the Google Benchmark programs in
 # turn with two JavaScript peers in node (bench/peers.js, rot-js and pathfinding from npm), and
-# prints Markdown tables of it all with the machine it ran on. It takes no options and writes
-# nothing outside its build folder; the tests never run it.
+# prints Markdown tables of it all with the machine it ran on; last, where em++ and Chromium are
+# installed, one more row: the sinuaro page's CPU while a maze grows, against a floor page
+# (scripts/web-test.sh --page-cpu, which builds the pages in build/web). It takes no options and
+# writes nothing outside build/ but a scratch folder; the tests never run it.
 #
 # Knobs: BENCH_SKIP_INSTALL=1 skips the package check; BENCH_STARTS (default 9) sets the number
 # of starts and key presses the medians are taken over (and half as many, at least 3, rounds of
@@ -583,3 +585,12 @@ if "BM_BuildTour" in tour and "BM_DistancesOnly" in tour:
           f"square roots: {tour['BM_BuildTour'] / tour['BM_PlainSquareRootsOnly']:.2f}")
 x11.XCloseDisplay(display)
 PY
+
+# ---- The page's CPU while a maze grows, against a floor page (bench/page_cpu.mjs) -----------
+if command -v em++ >/dev/null && command -v chromium >/dev/null; then
+  echo "bench.sh: the sinuaro page's CPU while a maze grows, against a floor page" >&2
+  echo
+  TEST_SKIP_INSTALL=1 scripts/web-test.sh --page-cpu
+else
+  echo "bench.sh: no em++ or no chromium: the page's CPU is not measured" >&2
+fi

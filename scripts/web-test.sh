@@ -5,7 +5,9 @@
 # Chromium (tests/web). Writes nothing outside the repository's build/ but a scratch folder.
 #
 # With --figures it measures the pages' figures for the README (tests/web/figures.mjs) instead,
-# with --screenshots it takes the README's pictures of the pages (docs/web-*.png).
+# with --screenshots it takes the README's pictures of the pages (docs/web-*.png), with --page-cpu
+# it prints the page's CPU while a maze grows against a floor page (bench/page_cpu.mjs, for
+# scripts/bench.sh).
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
 set -euo pipefail
 
@@ -23,14 +25,16 @@ fi
 build_pages build/web
 
 # The reference programs come from any host build with the tests (test.sh passes its release
-# build in WEB_REFERENCE_BUILD), or from a small one of their own.
+# build in WEB_REFERENCE_BUILD), or from a small one of their own. The CPU figure needs none.
 reference=${WEB_REFERENCE_BUILD:-build/web-reference}
-if [ ! -f "$reference/CMakeCache.txt" ]; then
-  cmake -S . -B "$reference" -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON \
-    -DBUILD_BENCHMARKS=OFF >/dev/null
+if [ "${1:-}" != --page-cpu ]; then
+  if [ ! -f "$reference/CMakeCache.txt" ]; then
+    cmake -S . -B "$reference" -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON \
+      -DBUILD_BENCHMARKS=OFF >/dev/null
+  fi
+  cmake --build "$reference" -j "${TEST_JOBS:-2}" --target web_reference_orbilan \
+    web_reference_sinuaro >/dev/null
 fi
-cmake --build "$reference" -j "${TEST_JOBS:-2}" --target web_reference_orbilan web_reference_sinuaro \
-  >/dev/null
 
 modules=build/web-node
 if [ "$(node -p "try { require('./$modules/node_modules/puppeteer-core/package.json').version } catch { '' }")" \
@@ -56,6 +60,8 @@ if [ "${1:-}" = --figures ]; then
   node tests/web/figures.mjs
 elif [ "${1:-}" = --screenshots ]; then
   node tests/web/screenshots.mjs
+elif [ "${1:-}" = --page-cpu ]; then
+  node bench/page_cpu.mjs
 else
   node --test tests/web/pages_test.mjs
 fi

@@ -1,10 +1,12 @@
 // The page's side of the browser backend (common/web_backend.cpp), put in front of each program's
-// JavaScript: the canvas at a whole-number scale, one animation frame per burst of changes, keydown
-// events and touch buttons into keys, and the ended page. While the program waits for a key the
-// page schedules nothing: no timer, no animation frame.
+// JavaScript: the canvas at a whole-number scale, one animation frame per burst of changes, which
+// converts and puts only the tiles that changed, keydown events and touch buttons into keys, and
+// the ended page. While the program waits for a key the page schedules nothing: no timer, no
+// animation frame.
 Module.platformPage = (() => {
   const WIDTH = 800;
   const HEIGHT = 600;
+  const TILE = 8; // the side of the tiles in which the shared area tracks changes (canvas.h)
   // What the page's tests and the figures read: whether the program waits in ReadKey, whether a
   // frame is due, and a few counts.
   const state = {
@@ -25,8 +27,14 @@ Module.platformPage = (() => {
   let canvas = null;
   let context = null;
   let colours = null; // RGBA of every palette entry, as one 32-bit word each
+  let image = null; // the whole picture as put on the canvas, converted tile by tile
+  let picture = null; // its pixels, one 32-bit word each
   let pixelsAt = 0;
-  let dirtyAt = 0;
+  // Where webTakeChanges leaves what changed (a CanvasChanges): the runs of tiles, three int16
+  // each (row, first and last tile), and the rectangles to put, four int32 each (both corners).
+  let runsAt = 0;
+  let rectCountAt = 0;
+  let rectsAt = 0;
   let keyTextAt = 0;
   let keySize = 0;
   let keyWaiter = null;
@@ -94,26 +102,29 @@ Module.platformPage = (() => {
     }
   }
 
-  // Converts what changed through the palette and puts it on the canvas.
+  // Takes what changed since the last frame, converts its runs of tiles through the palette into
+  // the picture and puts the picture's changed rectangles on the canvas.
   function paint() {
     state.framePending = false;
-    const d = dirtyAt >> 2;
-    const x1 = HEAP32[d];
-    const y1 = HEAP32[d + 1];
-    const x2 = HEAP32[d + 2];
-    const y2 = HEAP32[d + 3];
-    if (x1 > x2 || y1 > y2) return;
-    HEAP32.set([1, 1, 0, 0], d);
-    const width = x2 - x1 + 1;
-    const height = y2 - y1 + 1;
-    const image = context.createImageData(width, height);
-    const out = new Uint32Array(image.data.buffer);
-    let i = 0;
-    for (let y = y1; y <= y2; ++y) {
-      const row = pixelsAt + y * WIDTH;
-      for (let x = x1; x <= x2; ++x) out[i++] = colours[HEAPU8[row + x]];
+    const runCount = _webTakeChanges();
+    if (runCount === 0) return;
+    const pixels = HEAPU8;
+    for (let i = 0, run = runsAt >> 1; i < runCount; ++i, run += 3) {
+      const top = HEAP16[run] * TILE;
+      const left = HEAP16[run + 1] * TILE;
+      const width = (HEAP16[run + 2] + 1) * TILE - left;
+      for (let y = top; y < top + TILE; ++y) {
+        const start = y * WIDTH + left;
+        const end = start + width;
+        for (let p = start, from = pixelsAt + start; p < end; ++p, ++from) picture[p] = colours[pixels[from]];
+      }
     }
-    context.putImageData(image, x1, y1);
+    const rectCount = HEAP32[rectCountAt >> 2];
+    for (let i = 0, r = rectsAt >> 2; i < rectCount; ++i, r += 4) {
+      const x1 = HEAP32[r];
+      const y1 = HEAP32[r + 1];
+      context.putImageData(image, 0, 0, x1, y1, HEAP32[r + 2] - x1 + 1, HEAP32[r + 3] - y1 + 1);
+    }
     state.frames += 1;
     const now = performance.now();
     if (state.firstPictureAt === null) state.firstPictureAt = now;
@@ -124,14 +135,18 @@ Module.platformPage = (() => {
   }
 
   return {
-    open(title, pixels, dirty, palette, keyBuffer, keyBufferSize) {
+    open(title, pixels, palette, keyBuffer, keyBufferSize, runs, rectCount, rects) {
       canvas = document.getElementById('screen');
       canvas.width = WIDTH;
       canvas.height = HEIGHT;
       canvas.setAttribute('aria-label', `${title}: the program's picture`);
       context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
+      image = context.createImageData(WIDTH, HEIGHT);
+      picture = new Uint32Array(image.data.buffer);
       pixelsAt = pixels;
-      dirtyAt = dirty;
+      runsAt = runs;
+      rectCountAt = rectCount;
+      rectsAt = rects;
       keyTextAt = keyBuffer;
       keySize = keyBufferSize;
       colours = new Uint32Array(256);
