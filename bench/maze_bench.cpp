@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 
 #include "generator.h"
 #include "graph.h"
 #include "grid.h"
 #include "memory.h"
 #include "trace.h"
+#include "twister.h"
 
 namespace {
 
@@ -74,12 +74,12 @@ Cell cells[MAX_COLUMNS + 2][MAX_ROWS + 2];
 FrontierEntry entries[FRONTIER_CAPACITY + 1];
 uint16_t count;
 uint8_t open;
-std::mt19937 generator;
+Twister generator;  // the random source's own generator
 
 inline uint32_t draw(uint32_t n) {
   if (n <= 1) return 0;
   for (;;) {
-    const uint32_t value = uint32_t(generator());
+    const uint32_t value = twisterDraw(generator);
     if (value >= n || value >= uint32_t(-n) % n) return value % n;
   }
 }
@@ -124,7 +124,7 @@ void generate(uint32_t seed) {
   std::memset(cells, 0, sizeof cells);
   count = 0;
   open = 0;
-  generator.seed(seed);
+  twisterSeed(generator, seed);
   const uint16_t startColumn = uint16_t(draw(columns) + 1);
   const uint16_t startRow = uint16_t(draw(rows) + 1);
   note(startColumn, startRow, DIR_EAST);

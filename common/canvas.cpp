@@ -87,7 +87,15 @@ void markRect(Canvas &c, int x1, int y1, int x2, int y2) {
 void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
   // Unsigned, as clipped coordinates are: the divisions become shifts.
   const unsigned first = unsigned(x1) / TILE_SIZE, last = unsigned(x2) / TILE_SIZE;
-  for (unsigned row = unsigned(y1) / TILE_SIZE; row <= unsigned(y2) / TILE_SIZE; ++row) {
+  const unsigned top = unsigned(y1) / TILE_SIZE, bottom = unsigned(y2) / TILE_SIZE;
+  if (x2 - x1 < TILE_SIZE && y2 - y1 < TILE_SIZE) {
+    // A marker or a maze wall: at most two tiles each way, marked with four stores and no branch
+    // on where the tile edges fall, which varies from call to call.
+    c.changedTiles[top][first] = c.changedTiles[top][last] = 1;
+    c.changedTiles[bottom][first] = c.changedTiles[bottom][last] = 1;
+    return;
+  }
+  for (unsigned row = top; row <= bottom; ++row) {
     // Most calls touch one or two tiles across, for which a call to memset would cost more.
     uint8_t *tiles = c.changedTiles[row];
     tiles[first] = tiles[last] = 1;
@@ -126,17 +134,25 @@ inline void plot(Canvas &c, long x, long y, uint8_t colour) {
   }
 }
 
-// count pixels from p on in one colour. Short runs, such as a maze wall's few pixels, are written
-// as two overlapping words, which costs less than a call to memset.
+// count pixels from p on in one colour. Short runs, such as a maze wall's or a marker row's few
+// pixels, are written as two overlapping stores of the same width, which costs less than a call
+// to memset or a store per pixel.
 void fillRun(uint8_t *p, long count, uint8_t colour) {
-  if (count >= 4 && count <= 16) {
-    const uint64_t word = colour * uint64_t(0x0101010101010101);
-    const size_t size = count >= 8 ? 8 : 4;
-    std::memcpy(p, &word, size);
-    std::memcpy(p + count - long(size), &word, size);
-  } else if (count > 0 && count < 4) {
-    p[0] = p[count >> 1] = p[count - 1] = colour;  // count is 1 to 3
-  } else if (count > 0) {
+  const uint64_t word = colour * uint64_t(0x0101010101010101);
+  if (count < 4) {
+    if (count >= 2) {
+      std::memcpy(p, &word, 2);
+      std::memcpy(p + count - 2, &word, 2);
+    } else if (count == 1) {
+      p[0] = colour;
+    }
+  } else if (count < 8) {
+    std::memcpy(p, &word, 4);
+    std::memcpy(p + count - 4, &word, 4);
+  } else if (count <= 16) {
+    std::memcpy(p, &word, 8);
+    std::memcpy(p + count - 8, &word, 8);
+  } else {
     std::memset(p, colour, size_t(count));
   }
 }
@@ -310,6 +326,9 @@ void canvasClear(Canvas &canvas) {
 
 namespace {
 
+// Lines up to this long are written by canvasLine's loop for both ways.
+constexpr long SHORT_LINE = 16;
+
 // Bresenham's line, for lines neither level nor upright. The end points are put in a fixed order
 // first, so that a line and its reverse cover the same pixels and an erased wall leaves nothing
 // behind whichever way it ran.
@@ -346,23 +365,30 @@ __attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x
 }  // namespace
 
 // Level and upright lines, every wall of the maze, are drawn here as runs: no error term, and
-// clipped once.
+// clipped once. A short one, such as a wall segment, is written with one loop for both ways,
+// stepping by a pixel or by a row, so that which way it runs, a random draw while a maze grows,
+// costs no branch.
 void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   if (y1 != y2 && x1 != x2) {
     slantedLine(canvas, x1, y1, x2, y2);
     return;
   }
-  const long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-  const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-  if (offCanvas(left, top, right, bottom)) return;
-  markDirty(canvas, left, top, right, bottom);
+  long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+  long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+  if (!clipToArea(left, top, right, bottom)) return;
+  markRect(canvas, int(left), int(top), int(right), int(bottom));
+  markTiles(canvas, int(left), int(top), int(right), int(bottom));
   const uint8_t colour = canvas.color;
-  if (y1 == y2) {
-    span(canvas, left, right, y1, colour);
-    return;
+  const long count = right - left + bottom - top + 1;  // one of the two differences is 0
+  if (count <= SHORT_LINE) {
+    uint8_t *p = &canvas.pixels[top][left];
+    const long step = y1 == y2 ? 1 : CANVAS_WIDTH;
+    for (long i = 0; i < count; ++i) p[i * step] = colour;
+  } else if (y1 == y2) {
+    fillRun(&canvas.pixels[top][left], count, colour);
+  } else {
+    for (long y = top; y <= bottom; ++y) canvas.pixels[y][left] = colour;
   }
-  const long from = top < 0 ? 0 : top, to = bottom > CANVAS_HEIGHT - 1 ? CANVAS_HEIGHT - 1 : bottom;
-  for (long y = from; y <= to; ++y) canvas.pixels[y][x1] = colour;
 }
 
 // The midpoint circle: one octant computed, all eight plotted, so the outline is symmetric and

@@ -1,14 +1,14 @@
-// The random source, the same for every backend. The generator is the standard library's
-// std::mt19937 (the 32-bit Mersenne Twister) in its default initial state until it is first
-// seeded, so draws made before any seeding repeat at every start.
-#include <random>
-
+// The random source, the same for every backend. The generator is the 32-bit Mersenne Twister,
+// draw for draw std::mt19937 (twister.h), in that generator's default initial state until it is
+// first seeded, so draws made before any seeding repeat at every start.
 #include "backend.h"
 #include "graph.h"
+#include "twister.h"
 
 namespace {
 
-std::mt19937 generator;
+// Constant-initialised: ready before any constructor of the program runs.
+Twister generator = seededTwister(Twister::DEFAULT_SEED);
 
 }  // namespace
 
@@ -18,9 +18,9 @@ std::mt19937 generator;
 uint32_t Random(uint32_t n) {
   backendNote("Random", {long(n)});
   if (n <= 1) return 0;
-  if ((n & (n - 1)) == 0) return uint32_t(generator()) & (n - 1);  // 2^32 mod n is 0: no rejects
+  if ((n & (n - 1)) == 0) return twisterDraw(generator) & (n - 1);  // 2^32 mod n is 0: no rejects
   for (;;) {
-    const uint32_t draw = uint32_t(generator());
+    const uint32_t draw = twisterDraw(generator);
     if (draw >= n || draw >= uint32_t(-n) % n) return draw % n;
   }
 }
@@ -28,10 +28,10 @@ uint32_t Random(uint32_t n) {
 void Randomize() {
   const uint32_t ticks = GetTickCount();
   backendNote("Randomize", {long(ticks)});
-  generator.seed(ticks);
+  twisterSeed(generator, ticks);
 }
 
 void SeedRandom(uint32_t seed) {
   backendNote("SeedRandom", {long(seed)});
-  generator.seed(seed);
+  twisterSeed(generator, seed);
 }

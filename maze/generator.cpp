@@ -27,7 +27,9 @@ void clearMaze() {
   openMask = 0;
 }
 
-void growMaze() {
+// Flattened: the random draws, the frontier's bookkeeping and the wall erasures, some hundred
+// thousand calls a maze, are taken inline.
+__attribute__((flatten)) void growMaze() {
   const uint16_t startColumn = uint16_t(Random(columns) + 1);
   const uint16_t startRow = uint16_t(Random(rows) + 1);
   addToFrontier(startColumn, startRow, DIR_EAST);

@@ -85,6 +85,32 @@ TEST_F(RandomTest, DrawsAreRoughlyUniform) {
   EXPECT_LT(chiSquare(thirds), 30.0);  // 2 degrees of freedom; the modulo bias gives about 3750
 }
 
+// The generator is the standard library's std::mt19937 draw for draw, through several refills
+// of its state and for seeds at the ends of the range, so the mazes that fixed seeds give stay
+// the same. A power of two takes each draw as it comes: the results are the generator's low bits.
+TEST_F(RandomTest, SeededDrawsAreTheStandardMersenneTwisters) {
+  for (uint32_t seed : {0u, 1u, 13u, 165u, 5489u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SeedRandom(seed);
+    std::mt19937 reference(seed);
+    int differences = 0;
+    for (int i = 0; i < 3000; ++i) {
+      const uint32_t expected = uint32_t(reference());
+      differences += i % 2 == 0 ? Random(0x80000000u) != (expected & 0x7FFFFFFFu)
+                                : Random(2) != (expected & 1u);
+    }
+    EXPECT_EQ(differences, 0) << "seed " << seed;
+  }
+  // Other ranges reject the same draws as they would from the library's generator.
+  SeedRandom(2024);
+  std::mt19937 reference(2024);
+  for (uint32_t n : {3u, 7u, 1000u, 21800u, 0x80000001u, 0xFFFFFFFFu})
+    for (int i = 0; i < 200; ++i) {
+      uint32_t draw = uint32_t(reference());
+      while (draw < uint32_t(0u - n) % n) draw = uint32_t(reference());
+      ASSERT_EQ(Random(n), draw % n) << "range " << n << ", draw " << i;
+    }
+}
+
 TEST_F(RandomTest, SeedingRepeatsTheSequence) {
   SeedRandom(12345);
   const std::vector<uint32_t> first = draws(1000, 50);
