@@ -35,7 +35,7 @@ void backendHoldKeys();
 void backendReleaseKeys();
 
 // Called after every change to the pixels while the window is open, with the area held: has what
-// changed (the area's dirty rectangle, taken with canvasTakeDirty) shown within a display frame.
+// changed (the area's changed tiles, taken with canvasTakeChanges) shown within a display frame.
 // Returns at once; it never waits for the screen.
 void backendPresent();
 

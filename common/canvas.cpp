@@ -70,19 +70,6 @@ Palette makeDefaultPalette() {
 
 const Palette PALETTE = makeDefaultPalette();
 
-// Widens the changed rectangle by a rectangle already clipped to the area.
-void markRect(Canvas &c, int x1, int y1, int x2, int y2) {
-  DirtyRect &d = c.dirty;
-  if (d.empty()) {
-    d = DirtyRect{x1, y1, x2, y2};
-    return;
-  }
-  if (x1 < d.x1) d.x1 = x1;
-  if (y1 < d.y1) d.y1 = y1;
-  if (x2 > d.x2) d.x2 = x2;
-  if (y2 > d.y2) d.y2 = y2;
-}
-
 // Marks the tiles under a rectangle already clipped to the area.
 void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
   // Unsigned, as clipped coordinates are: the divisions become shifts.
@@ -112,17 +99,11 @@ bool clipToArea(long &x1, long &y1, long &x2, long &y2) {
   return x1 <= x2 && y1 <= y2;
 }
 
-// A drawing call's whole extent, clipped: the changed rectangle and every tile under it.
+// A drawing call's whole extent, clipped: every tile under it.
 void markDirty(Canvas &c, long x1, long y1, long x2, long y2) {
   if (!clipToArea(x1, y1, x2, y2)) return;
-  markRect(c, int(x1), int(y1), int(x2), int(y2));
+  c.changed = true;
   markTiles(c, int(x1), int(y1), int(x2), int(y2));
-}
-
-// The changed rectangle only, for a call that marks its tiles pixel by pixel as it plots.
-void markExtent(Canvas &c, long x1, long y1, long x2, long y2) {
-  if (!clipToArea(x1, y1, x2, y2)) return;
-  markRect(c, int(x1), int(y1), int(x2), int(y2));
 }
 
 // One pixel of a line or an outline, and its tile: a long diagonal line or a large circle then
@@ -315,7 +296,7 @@ void canvasResetSettings(Canvas &canvas) {
   canvas.color = 15;
   canvas.fillColor = 15;
   canvas.backgroundColor = 0;
-  canvas.dirty = DirtyRect{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
+  canvas.changed = true;
   std::memset(canvas.changedTiles, 1, sizeof canvas.changedTiles);
 }
 
@@ -337,7 +318,7 @@ __attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x
   const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (offCanvas(left, top, right, bottom)) return;
   const uint8_t colour = canvas.color;
-  markExtent(canvas, left, top, right, bottom);
+  canvas.changed = true;  // offCanvas said some of it is inside; plot marks its tiles
   const bool steep = bottom - top > right - left;
   // Walk along the major axis in increasing order.
   long ax = x1, ay = y1, bx = x2, by = y2;
@@ -362,32 +343,49 @@ __attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x
   }
 }
 
+// A level or upright line that reaches outside the area, clipped to it.
+__attribute__((noinline)) void clippedRun(Canvas &canvas, long left, long top, long right,
+                                          long bottom) {
+  if (!clipToArea(left, top, right, bottom)) return;
+  canvas.changed = true;
+  markTiles(canvas, int(left), int(top), int(right), int(bottom));
+  const uint8_t colour = canvas.color;
+  if (top == bottom) {
+    fillRun(&canvas.pixels[top][left], right - left + 1, colour);
+    return;
+  }
+  for (long y = top; y <= bottom; ++y) canvas.pixels[y][left] = colour;
+}
+
 }  // namespace
 
-// Level and upright lines, every wall of the maze, are drawn here as runs: no error term, and
-// clipped once. A short one, such as a wall segment, is written with one loop for both ways,
-// stepping by a pixel or by a row, so that which way it runs, a random draw while a maze grows,
-// costs no branch.
+// Level and upright lines, every wall of the maze, are drawn here as runs: no error term. One
+// wholly inside the area needs no clipping, and a short one, such as a wall segment, is written
+// with one loop for both ways, stepping by a pixel or by a row, so that which way it runs, a
+// random draw while a maze grows, costs no branch.
 void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   if (y1 != y2 && x1 != x2) {
     slantedLine(canvas, x1, y1, x2, y2);
     return;
   }
-  long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-  long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-  if (!clipToArea(left, top, right, bottom)) return;
-  markRect(canvas, int(left), int(top), int(right), int(bottom));
-  markTiles(canvas, int(left), int(top), int(right), int(bottom));
+  const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+  const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+  if (left < 0 || top < 0 || right > CANVAS_WIDTH - 1 || bottom > CANVAS_HEIGHT - 1) {
+    clippedRun(canvas, left, top, right, bottom);
+    return;
+  }
+  canvas.changed = true;
+  markTiles(canvas, left, top, right, bottom);
   const uint8_t colour = canvas.color;
-  const long count = right - left + bottom - top + 1;  // one of the two differences is 0
+  const int count = right - left + bottom - top + 1;  // one of the two differences is 0
+  uint8_t *p = &canvas.pixels[top][left];
   if (count <= SHORT_LINE) {
-    uint8_t *p = &canvas.pixels[top][left];
-    const long step = y1 == y2 ? 1 : CANVAS_WIDTH;
-    for (long i = 0; i < count; ++i) p[i * step] = colour;
-  } else if (y1 == y2) {
-    fillRun(&canvas.pixels[top][left], count, colour);
+    const int step = top == bottom ? 1 : CANVAS_WIDTH;
+    for (int i = 0; i < count; ++i) p[i * step] = colour;
+  } else if (top == bottom) {
+    fillRun(p, count, colour);
   } else {
-    for (long y = top; y <= bottom; ++y) canvas.pixels[y][left] = colour;
+    for (int i = 0; i < count; ++i) p[i * CANVAS_WIDTH] = colour;
   }
 }
 
@@ -395,7 +393,7 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
 // reaches exactly x - r .. x + r and y - r .. y + r.
 void canvasCircle(Canvas &canvas, int x, int y, int r) {
   if (offCanvas(long(x) - r, long(y) - r, long(x) + r, long(y) + r)) return;
-  markExtent(canvas, long(x) - r, long(y) - r, long(x) + r, long(y) + r);
+  canvas.changed = true;  // offCanvas said some of it is inside; plot marks its tiles
   const uint8_t colour = canvas.color;
   long dx = 0, dy = r, decision = 1 - long(r);
   while (dx <= dy) {
@@ -455,7 +453,7 @@ __attribute__((noinline)) void fillAnyEllipse(Canvas &canvas, int x, int y, int 
 void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
   if (rx <= SMALL_RADIUS && ry <= SMALL_RADIUS && x - rx >= 0 && y - ry >= 0 &&
       x + rx <= CANVAS_WIDTH - 1 && y + ry <= CANVAS_HEIGHT - 1) {
-    markRect(canvas, x - rx, y - ry, x + rx, y + ry);
+    canvas.changed = true;
     markTiles(canvas, x - rx, y - ry, x + rx, y + ry);
     smallEllipse(canvas, x, y, rx, ry);
     return;
@@ -463,11 +461,9 @@ void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
   fillAnyEllipse(canvas, x, y, rx, ry);
 }
 
-DirtyRect canvasTakeDirty(Canvas &canvas) {
-  const DirtyRect taken = canvas.dirty;
-  canvas.dirty = DirtyRect{1, 1, 0, 0};
+void canvasForgetChanges(Canvas &canvas) {
+  canvas.changed = false;
   std::memset(canvas.changedTiles, 0, sizeof canvas.changedTiles);
-  return taken;
 }
 
 DirtyRect tileRunRect(const TileRun &run) {
@@ -475,23 +471,40 @@ DirtyRect tileRunRect(const TileRun &run) {
                    (run.row + 1) * TILE_SIZE - 1};
 }
 
+namespace {
+
+// Whether a row of tiles has a change, looked at a word at a time.
+bool anyTile(const uint8_t *tiles) {
+  uint64_t any = 0;
+  int i = 0;
+  for (; i + 8 <= TILE_COLUMNS; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, tiles + i, 8);
+    any |= word;
+  }
+  for (; i < TILE_COLUMNS; ++i) any |= tiles[i];
+  return any != 0;
+}
+
+}  // namespace
+
 void canvasTakeChanges(Canvas &canvas, CanvasChanges &changes) {
   changes.runCount = 0;
   changes.rectCount = 0;
-  if (canvas.dirty.empty()) return;
-  // The runs, row by row, looked for only within the changed rectangle.
-  const int firstColumn = canvas.dirty.x1 / TILE_SIZE, lastColumn = canvas.dirty.x2 / TILE_SIZE;
-  for (int row = canvas.dirty.y1 / TILE_SIZE; row <= canvas.dirty.y2 / TILE_SIZE; ++row) {
+  if (!canvas.changed) return;
+  canvas.changed = false;
+  // The runs, row by row; a row without changes is passed over a word at a time.
+  for (int row = 0; row < TILE_ROWS; ++row) {
     uint8_t *tiles = canvas.changedTiles[row];
-    for (int column = firstColumn; column <= lastColumn; ++column) {
+    if (!anyTile(tiles)) continue;
+    for (int column = 0; column < TILE_COLUMNS; ++column) {
       if (tiles[column] == 0) continue;
       const int first = column;
-      while (column < lastColumn && tiles[column + 1] != 0) ++column;
+      while (column < TILE_COLUMNS - 1 && tiles[column + 1] != 0) ++column;
       changes.runs[changes.runCount++] = TileRun{int16_t(row), int16_t(first), int16_t(column)};
     }
-    std::memset(tiles + firstColumn, 0, size_t(lastColumn - firstColumn + 1));
+    std::memset(tiles, 0, TILE_COLUMNS);
   }
-  canvas.dirty = DirtyRect{1, 1, 0, 0};
   // Each run joins the rectangle of the same width that ends on the row above, if there is one.
   bool exact = true;
   for (int i = 0; i < changes.runCount && exact; ++i) {

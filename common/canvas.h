@@ -32,8 +32,11 @@ struct Canvas {
   uint8_t color;
   uint8_t fillColor;
   uint8_t backgroundColor;
-  DirtyRect dirty;  // the rectangle around what changed since the backend last took it
-  uint8_t changedTiles[TILE_ROWS][TILE_COLUMNS];  // 1 where a drawing call wrote into the tile
+  // Whether a drawing call wrote pixels since the backend last took the changes, and where: 1
+  // for each tile it wrote into. A frame looks through the tiles, a few thousand bytes, once; a
+  // drawing call only sets its few.
+  bool changed;
+  uint8_t changedTiles[TILE_ROWS][TILE_COLUMNS];
 };
 
 // A run of changed tiles on one row of tiles, first to last included, in tile coordinates.
@@ -70,8 +73,8 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2);
 void canvasCircle(Canvas &canvas, int x, int y, int r);
 void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry);
 
-// Hands the changed rectangle to the caller and starts afresh with nothing changed.
-DirtyRect canvasTakeDirty(Canvas &canvas);
+// Starts afresh with nothing changed, for a backend that has just presented the whole area.
+void canvasForgetChanges(Canvas &canvas);
 // Hands what changed to the caller as runs of tiles and rectangles, and starts afresh.
 void canvasTakeChanges(Canvas &canvas, CanvasChanges &changes);
 // The pixels of a run of tiles.

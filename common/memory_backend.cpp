@@ -75,7 +75,7 @@ namespace memory {
 void reset() {
   CloseGraph();
   canvasReset(sharedArea());
-  canvasTakeDirty(sharedArea());
+  canvasForgetChanges(sharedArea());
   keyQueueClear(sharedKeys());
   script.clear();
   log.clear();

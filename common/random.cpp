@@ -14,11 +14,11 @@ Twister generator = seededTwister(Twister::DEFAULT_SEED);
 
 // Rejection sampling: the draws below 2^32 mod n, which would favour the low results, are thrown
 // away, so every result in 0 .. n - 1 is equally likely. That bound is below n, so it need only be
-// worked out (a second division) for the rare draw below n.
+// worked out (a second division) for the rare draw below n; where n is a constant known inline,
+// such as the maze's four directions, the divisions become a mask and a comparison with 0.
 uint32_t Random(uint32_t n) {
   backendNote("Random", {long(n)});
   if (n <= 1) return 0;
-  if ((n & (n - 1)) == 0) return twisterDraw(generator) & (n - 1);  // 2^32 mod n is 0: no rejects
   for (;;) {
     const uint32_t draw = twisterDraw(generator);
     if (draw >= n || draw >= uint32_t(-n) % n) return draw % n;

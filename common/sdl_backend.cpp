@@ -185,7 +185,7 @@ bool present(bool everything) {
   Canvas &area = sharedArea();
   presentRequested = false;
   if (everything) {
-    canvasTakeDirty(area);
+    canvasForgetChanges(area);
     DirtyRect r{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
     if (clipToSurface(r)) convert(area, r);
     rects[count++] = SDL_Rect{0, 0, surface->w, surface->h};
@@ -344,7 +344,7 @@ void backendOpen(const char *title) {
   closeWoken = false;
   presentRequested = false;
   // The window thread shows the whole area when it opens.
-  canvasTakeDirty(sharedArea());
+  canvasForgetChanges(sharedArea());
   const char *why = "cannot start the window thread";
   if (pthread_create(&windowThread, nullptr, windowMain, const_cast<char *>(title)) == 0) {
     pthread_mutex_lock(&startLock);
@@ -387,7 +387,7 @@ void backendReleaseKeys() {
 
 // One wake-up of the window thread per frame: it presents whatever has changed by then.
 void backendPresent() {
-  if (presentRequested || sharedArea().dirty.empty()) return;
+  if (presentRequested || !sharedArea().changed) return;
   presentRequested = true;
   wake(WAKE_PRESENT);
 }
