@@ -3,12 +3,15 @@
 // grid of 5-pixel cells, then erases 20,000 random wall segments a second, 4 pixels each, straight
 // into the window surface, and presents each display frame's segments, only those, at 60 Hz.
 // No drawing area of its own, no palette, no second thread, no lock. Not a benchmark itself.
-// Usage: floor_window [SECONDS]: how long the stream runs (default 1.09 s, a whole maze's
-// 21,799 segments); then it waits, presenting nothing, until it is closed or sent SIGTERM.
+// Usage: floor_window [SECONDS [key]]: how long the stream runs (default 1.09 s, a whole maze's
+// 21,799 segments); with "key", the stream starts at the first key press after the grid is shown,
+// as a maze's trace starts at Esc. Afterwards it waits, presenting nothing, until it is closed or
+// sent SIGTERM.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -46,6 +49,18 @@ int main(int argc, char **argv) {
     fill(surface, i * CELL, 0, 1, ROWS * CELL + 1, red);
   for (int j = 0; j <= ROWS; ++j) fill(surface, 0, j * CELL, WIDTH, 1, red);
   SDL_UpdateWindowSurface(window);
+  bool running = true;
+  if (argc > 2 && std::strcmp(argv[2], "key") == 0) {
+    SDL_Event event;
+    while (SDL_WaitEvent(&event) != 0 && event.type != SDL_KEYDOWN) {
+      if (event.type == SDL_QUIT) {
+        running = false;
+        break;
+      }
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+        SDL_UpdateWindowSurface(window);
+    }
+  }
 
   std::mt19937 random(5);
   std::uniform_int_distribution<int> columns(0, COLUMNS - 1), rows(0, ROWS - 1), sides(0, 1);
@@ -54,7 +69,6 @@ int main(int argc, char **argv) {
   const Uint64 began = SDL_GetPerformanceCounter();
   SDL_Rect changed[SEGMENTS_PER_SECOND / FRAMES_PER_SECOND + 2];
   long sent = 0;
-  bool running = true;
   for (long frame = 1; running && sent < total; ++frame) {
     // The segments due by the end of this frame.
     long due = long(double(frame) * SEGMENTS_PER_SECOND / FRAMES_PER_SECOND);

@@ -73,9 +73,9 @@ const Palette PALETTE = makeDefaultPalette();
 // Marks the tiles under a rectangle already clipped to the area.
 void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
   // Unsigned, as clipped coordinates are: the divisions become shifts.
-  const unsigned first = unsigned(x1) / TILE_SIZE, last = unsigned(x2) / TILE_SIZE;
-  const unsigned top = unsigned(y1) / TILE_SIZE, bottom = unsigned(y2) / TILE_SIZE;
-  if (x2 - x1 < TILE_SIZE && y2 - y1 < TILE_SIZE) {
+  const unsigned first = unsigned(x1) / TILE_WIDTH, last = unsigned(x2) / TILE_WIDTH;
+  const unsigned top = unsigned(y1) / TILE_HEIGHT, bottom = unsigned(y2) / TILE_HEIGHT;
+  if (x2 - x1 < TILE_WIDTH && y2 - y1 < TILE_HEIGHT) {
     // A marker or a maze wall: at most two tiles each way, marked with four stores and no branch
     // on where the tile edges fall, which varies from call to call.
     c.changedTiles[top][first] = c.changedTiles[top][last] = 1;
@@ -111,7 +111,7 @@ void markDirty(Canvas &c, long x1, long y1, long x2, long y2) {
 inline void plot(Canvas &c, long x, long y, uint8_t colour) {
   if (x >= 0 && x < CANVAS_WIDTH && y >= 0 && y < CANVAS_HEIGHT) {
     c.pixels[y][x] = colour;
-    c.changedTiles[y / TILE_SIZE][x / TILE_SIZE] = 1;
+    c.changedTiles[y / TILE_HEIGHT][x / TILE_WIDTH] = 1;
   }
 }
 
@@ -467,8 +467,8 @@ void canvasForgetChanges(Canvas &canvas) {
 }
 
 DirtyRect tileRunRect(const TileRun &run) {
-  return DirtyRect{run.first * TILE_SIZE, run.row * TILE_SIZE, (run.last + 1) * TILE_SIZE - 1,
-                   (run.row + 1) * TILE_SIZE - 1};
+  return DirtyRect{run.first * TILE_WIDTH, run.row * TILE_HEIGHT, (run.last + 1) * TILE_WIDTH - 1,
+                   (run.row + 1) * TILE_HEIGHT - 1};
 }
 
 namespace {
@@ -524,12 +524,13 @@ void canvasTakeChanges(Canvas &canvas, CanvasChanges &changes) {
       changes.rects[changes.rectCount++] = r;
   }
   if (exact) return;
-  // Too many: one rectangle around each group of successive rows of tiles with changes.
+  // Too many: one rectangle around each group of rows of tiles with changes, running on across a
+  // single row without, so that there are never more groups than rectangles.
   changes.rectCount = 0;
   for (int i = 0; i < changes.runCount; ++i) {
     const DirtyRect r = tileRunRect(changes.runs[i]);
     DirtyRect *group = changes.rectCount > 0 ? &changes.rects[changes.rectCount - 1] : nullptr;
-    if (group != nullptr && r.y1 <= group->y2 + 1) {
+    if (group != nullptr && r.y1 <= group->y2 + 1 + TILE_HEIGHT) {
       if (r.x1 < group->x1) group->x1 = r.x1;
       if (r.x2 > group->x2) group->x2 = r.x2;
       group->y2 = r.y2;

@@ -13,12 +13,15 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// Changes are tracked in tiles of TILE_SIZE x TILE_SIZE pixels, so that a frame converts only
+// Changes are tracked in tiles of TILE_WIDTH x TILE_HEIGHT pixels, so that a frame converts only
 // the tiles that a drawing call touched, not the rectangle around everything drawn since the last.
-constexpr int TILE_SIZE = 8;
-constexpr int TILE_COLUMNS = CANVAS_WIDTH / TILE_SIZE;
-constexpr int TILE_ROWS = CANVAS_HEIGHT / TILE_SIZE;
-static_assert(TILE_COLUMNS * TILE_SIZE == CANVAS_WIDTH && TILE_ROWS * TILE_SIZE == CANVAS_HEIGHT,
+// Flat tiles: a frame's conversion costs by the rows of pixels it writes, and a maze's wall
+// segment or marker, at most four pixels tall, then lies in one or two of them.
+constexpr int TILE_WIDTH = 8;
+constexpr int TILE_HEIGHT = 4;
+constexpr int TILE_COLUMNS = CANVAS_WIDTH / TILE_WIDTH;
+constexpr int TILE_ROWS = CANVAS_HEIGHT / TILE_HEIGHT;
+static_assert(TILE_COLUMNS * TILE_WIDTH == CANVAS_WIDTH && TILE_ROWS * TILE_HEIGHT == CANVAS_HEIGHT,
               "the tiles must cover the drawing area exactly");
 
 // A rectangle of changed pixels, both corners included; empty when x1 > x2.
@@ -50,15 +53,15 @@ constexpr int MAX_PRESENT_RECTS = 64;
 // What changed since the backend last took it, in two forms: the runs of changed tiles, which are
 // all a frame needs to convert, and a few rectangles covering them to present, in pixels. The
 // rectangles are the runs themselves, those of the same width on successive rows joined, when
-// that makes MAX_PRESENT_RECTS or fewer; otherwise one rectangle around each group of successive
-// rows of tiles with changes.
+// that makes MAX_PRESENT_RECTS or fewer; otherwise one rectangle around each group of rows of
+// tiles with changes, a group running on across at most one row of tiles without.
 struct CanvasChanges {
   int runCount;
   TileRun runs[TILE_ROWS * (TILE_COLUMNS / 2)];  // at most every other tile of every row
   int rectCount;
   DirtyRect rects[MAX_PRESENT_RECTS];
 };
-static_assert(TILE_ROWS / 2 + 1 <= MAX_PRESENT_RECTS, "the groups of rows must always fit");
+static_assert((TILE_ROWS + 2) / 3 <= MAX_PRESENT_RECTS, "the groups of rows must always fit");
 
 // The default 256-entry palette (PALETTE_SIZE entries), each component a 6-bit value times 4.
 const Rgb *defaultPalette();

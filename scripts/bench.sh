@@ -382,16 +382,16 @@ def animate(name, arguments=()):
             "window": window, "damage": damage}, process
 
 
-def trace(window):
-    """Gives up the walk with Esc and follows the trace that it starts, as animate does."""
+def after_key(window, pid, key):
+    """Types key into the window and follows the burst of updates it starts, as animate does:
+    the trace after Esc, or the floor's stream after its start key."""
     x11.XSetInputFocus(display, window, 1, 0)
     x11.XSync(display, 0)
-    pid = sinuaro_process.pid
     cpu, pressed = cpu_ns(pid), time.monotonic()
-    type_key("Escape")
+    type_key(key)
     seen = updates(quiet=0.5)
     if not seen:
-        sys.exit("bench.sh: the trace showed nothing")
+        sys.exit(f"bench.sh: {key} started nothing")
     took = seen[-1][0] - pressed
     return {"cpu": (cpu_ns(pid) - cpu) / 1e9 / took * 100, "seconds": took,
             "gap": longest_gap(seen)}
@@ -413,15 +413,20 @@ for loaded in (False, True):
         for name in (("floor", "sinuaro") if i % 2 == 0 else ("sinuaro", "floor")):
             stress = load() if loaded else None
             try:
-                if name == "floor":
+                if name == "floor" and not loaded:
                     measured, process = animate("floor")
-                    (loaded_floor if loaded else floor_runs).append(measured)
+                    floor_runs.append(measured)
+                elif name == "floor":
+                    # Loaded, the floor's stream starts at a key, as the trace does: the gaps of
+                    # both are those of a window already up, not of its first frames.
+                    measured, process = animate("floor", ["1.09", "key"])
+                    loaded_floor.append(after_key(measured["window"], process.pid, "space"))
                 else:
-                    measured, sinuaro_process = animate("sinuaro, first maze of cell size 5")
-                    process = sinuaro_process
+                    measured, process = animate("sinuaro, first maze of cell size 5")
                     if not loaded:
                         growth.append(measured)
-                    (loaded_trace if loaded else traced).append(trace(measured["window"]))
+                    (loaded_trace if loaded else traced).append(
+                        after_key(measured["window"], process.pid, "Escape"))
                 xdamage.XDamageDestroy(display, measured["damage"])
             finally:
                 if stress:
@@ -554,7 +559,8 @@ print(f"| CPU while a cell-size-5 maze is traced ({median_of(traced, 'seconds'):
       f"{trace_cpu:.2f} % | the same floor | {trace_cpu / floor_cpu:.2f} × | ≤ 1.5 × |")
 print(f"| Longest gap between two screen updates during a trace, every core loaded "
       f"(median, worst of {rounds}) | {median_of(loaded_trace, 'gap'):.0f} ms, "
-      f"{max(m['gap'] for m in loaded_trace):.0f} ms | floor program loaded: "
+      f"{max(m['gap'] for m in loaded_trace):.0f} ms | floor program loaded, its stream started "
+      f"by a key: "
       f"{median_of(loaded_floor, 'gap'):.0f} ms, {max(m['gap'] for m in loaded_floor):.0f} ms | "
       f"| ≤ 50 ms |")
 print(f"| `traceSolution`, 200 × 109 maze, memory backend | {duration(trace_ns)} | "

@@ -6,7 +6,9 @@
 Module.platformPage = (() => {
   const WIDTH = 800;
   const HEIGHT = 600;
-  const TILE = 8; // the side of the tiles in which the shared area tracks changes (canvas.h)
+  // The tiles in which the shared area tracks changes (TILE_WIDTH, TILE_HEIGHT in canvas.h).
+  const TILE_WIDTH = 8;
+  const TILE_HEIGHT = 4;
   // What the page's tests and the figures read: whether the program waits in ReadKey, whether a
   // frame is due, and a few counts.
   const state = {
@@ -110,10 +112,10 @@ Module.platformPage = (() => {
     if (runCount === 0) return;
     const pixels = HEAPU8;
     for (let i = 0, run = runsAt >> 1; i < runCount; ++i, run += 3) {
-      const top = HEAP16[run] * TILE;
-      const left = HEAP16[run + 1] * TILE;
-      const width = (HEAP16[run + 2] + 1) * TILE - left;
-      for (let y = top; y < top + TILE; ++y) {
+      const top = HEAP16[run] * TILE_HEIGHT;
+      const left = HEAP16[run + 1] * TILE_WIDTH;
+      const width = (HEAP16[run + 2] + 1) * TILE_WIDTH - left;
+      for (let y = top; y < top + TILE_HEIGHT; ++y) {
         const start = y * WIDTH + left;
         const end = start + width;
         for (let p = start, from = pixelsAt + start; p < end; ++p, ++from) picture[p] = colours[pixels[from]];

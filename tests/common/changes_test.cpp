@@ -55,7 +55,7 @@ class Changes : public ::testing::Test {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
         if (area.pixels[y][x] == before[y][x]) continue;
-        EXPECT_EQ(inRun[y / TILE_SIZE][x / TILE_SIZE], 1) << "pixel " << x << "," << y;
+        EXPECT_EQ(inRun[y / TILE_HEIGHT][x / TILE_WIDTH], 1) << "pixel " << x << "," << y;
         bool shown = false;
         for (int k = 0; k < changes.rectCount && !shown; ++k)
           shown = within(changes.rects[k], x, y);
@@ -77,7 +77,7 @@ TEST_F(Changes, EveryChangedPixelIsHandedOverAndSmallDrawingsHandOverFewTiles) {
   canvasFillEllipse(area, 402, 302, 1, 1);  // a marker of cell size 5
   EXPECT_LE(takeAndCheck(), 4);
   canvasFillEllipse(area, 400, 300, 14, 14);  // the largest marker: 29 pixels across
-  EXPECT_LE(takeAndCheck(), 25);
+  EXPECT_LE(takeAndCheck(), (29 / TILE_WIDTH + 1) * (29 / TILE_HEIGHT + 1));
   // Long lines and large circles hand over the tiles they cross, not their whole rectangle.
   canvasLine(area, 0, 0, 799, 599);
   EXPECT_LE(takeAndCheck(), 2 * (TILE_COLUMNS + TILE_ROWS));
@@ -132,7 +132,7 @@ TEST_F(Changes, ScatteredChangesStayFewRectanglesAndOnlyTheirTiles) {
   // Few enough runs are presented exactly: the rectangles cover the runs' pixels and no others.
   area.color = 3;
   canvasLine(area, 10, 10, 12, 10);
-  canvasLine(area, 10, 20, 12, 20);
+  canvasLine(area, 10, 14, 12, 14);
   canvasLine(area, 300, 10, 300, 30);
   takeAndCheck();
   long runPixels = 0, rectPixels = 0;
@@ -145,7 +145,7 @@ TEST_F(Changes, ScatteredChangesStayFewRectanglesAndOnlyTheirTiles) {
     rectPixels += long(r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1);
   }
   EXPECT_EQ(rectPixels, runPixels);
-  EXPECT_EQ(changes.rectCount, 2);  // the two short lines share a column of tiles
+  EXPECT_EQ(changes.rectCount, 2);  // the two short lines lie in one column of adjoining tiles
 }
 
 }  // namespace
