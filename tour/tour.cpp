@@ -65,28 +65,20 @@ double pointDistance(Point a, Point b) {
 
 namespace {
 
-// Rebuilds the tour through newTour with p placed after tour[bestPosition].
+// Rebuilds the tour through newTour with p placed after tour[bestPosition], then copies newTour
+// back whole. The cities move in blocks: before p, p, after p.
 void insertCity(Point p, int32_t bestPosition) {
-  newTourCount = 0;
   if (bestPosition < tourCount) {
-    bool written = false;
-    int32_t r = 1;
-    while (r <= tourCount) {
-      ++newTourCount;
-      if (r == bestPosition + 1 && !written) {
-        newTour[newTourCount] = p;
-        written = true;
-      } else {
-        newTour[newTourCount] = tour[r];
-        ++r;
-      }
-    }
+    std::memcpy(&newTour[1], &tour[1], size_t(bestPosition) * sizeof(Point));
+    newTour[bestPosition + 1] = p;
+    std::memcpy(&newTour[bestPosition + 2], &tour[bestPosition + 1],
+                size_t(tourCount - bestPosition) * sizeof(Point));
   } else {
-    for (int32_t k = 1; k <= CITY_COUNT; ++k) newTour[k] = tour[k];
-    newTourCount = tourCount + 1;
-    newTour[newTourCount] = p;
+    std::memcpy(&newTour[1], &tour[1], CITY_COUNT * sizeof(Point));
+    newTour[tourCount + 1] = p;
   }
-  for (int32_t k = 1; k <= CITY_COUNT; ++k) tour[k] = newTour[k];
+  newTourCount = tourCount + 1;
+  std::memcpy(&tour[1], &newTour[1], CITY_COUNT * sizeof(Point));
   tourCount = newTourCount;
 }
 
