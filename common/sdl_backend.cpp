@@ -37,7 +37,9 @@ enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 // tear down when the process ends from either thread.
 // drawLock guards the shared area's pixels (backendHold), keyLock the key queue (backendHoldKeys).
 pthread_mutex_t drawLock = PTHREAD_MUTEX_INITIALIZER;
-bool presentRequested;  // guarded by drawLock: a WAKE_PRESENT is on its way
+// Guarded by drawLock: the window thread will show the next change without being woken, since
+// a WAKE_PRESENT is on its way or since it is presenting at the frame rate while things change.
+bool presentRequested;
 
 pthread_mutex_t keyLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t keyArrived = PTHREAD_COND_INITIALIZER;
@@ -167,8 +169,9 @@ bool clipToSurface(DirtyRect &r) {
 
 // Shows what changed, or everything after an expose; a surface gone stale is fetched again.
 // Only the tiles that drawing calls wrote into are converted, and the window system is handed a
-// few rectangles around them. Returns false when the window had no usable surface.
-bool present(bool everything) {
+// few rectangles around them. Returns false when the window had no usable surface; sets ticking
+// when the thread is to look for changes again a frame later without being woken.
+bool present(bool everything, bool &ticking) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
   if (surface == nullptr || surface->w != width || surface->h != height) {
@@ -183,7 +186,11 @@ bool present(bool everything) {
   int count = 0;
   pthread_mutex_lock(&drawLock);
   Canvas &area = sharedArea();
-  presentRequested = false;
+  // While the pixels change, the thread looks again a frame later of its own accord, so that an
+  // animation costs one timed wake-up a frame and no wake-up event; once a frame finds nothing
+  // new, the next change wakes it.
+  ticking = everything || area.changed;
+  presentRequested = ticking;
   if (everything) {
     canvasForgetChanges(area);
     DirtyRect r{0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1};
@@ -220,8 +227,8 @@ void queueKeys(const SDL_Event &event) {
 
 // The window thread's loop: sleeps in SDL_WaitEvent until an event or a due frame, so an idle
 // window costs nothing. Returns when CloseGraph asks.
-void runWindow() {
-  bool presentDue = false, repaintDue = false;
+void runWindow(bool presentDue) {
+  bool repaintDue = false;
   Uint32 lastPresent = SDL_GetTicks();
   for (;;) {
     SDL_Event event;
@@ -263,8 +270,9 @@ void runWindow() {
     }
     if ((presentDue || repaintDue) && SDL_GetTicks() - lastPresent >= FRAME_MS) {
       // A present that failed is tried again in full at the next frame.
-      repaintDue = !present(repaintDue);
-      presentDue = false;
+      bool ticking = false;
+      repaintDue = !present(repaintDue, ticking);
+      presentDue = ticking;
       lastPresent = SDL_GetTicks();
     }
   }
@@ -312,9 +320,10 @@ void *windowMain(void *title) {
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_StartTextInput();
   translation = KeyTranslation{};
-  present(true);
+  bool ticking = false;
+  present(true, ticking);
   reportOpen();
-  runWindow();
+  runWindow(ticking);
   SDL_DestroyWindow(window);
   window = nullptr;
   surface = nullptr;
