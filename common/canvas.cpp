@@ -505,23 +505,31 @@ void canvasTakeChanges(Canvas &canvas, CanvasChanges &changes) {
     }
     std::memset(tiles, 0, TILE_COLUMNS);
   }
-  // Each run joins the rectangle of the same width that ends on the row above, if there is one.
+  // Each run joins the rectangle of the same columns that ends on the row above, if there is one.
+  // Only rectangles started or extended on that row can, one per run there, left to right as the
+  // runs come, so a cursor moving along them finds it.
   bool exact = true;
+  int above[TILE_COLUMNS], here[TILE_COLUMNS];  // those rectangles' indices, row above and this row
+  int aboveCount = 0, hereCount = 0, cursor = 0, row = -2;
   for (int i = 0; i < changes.runCount && exact; ++i) {
     const DirtyRect r = tileRunRect(changes.runs[i]);
-    bool joined = false;
-    for (int k = 0; k < changes.rectCount && !joined; ++k) {
-      DirtyRect &above = changes.rects[k];
-      if (above.y2 + 1 == r.y1 && above.x1 == r.x1 && above.x2 == r.x2) {
-        above.y2 = r.y2;
-        joined = true;
-      }
+    if (changes.runs[i].row != row) {
+      aboveCount = changes.runs[i].row == row + 1 ? hereCount : 0;
+      std::memcpy(above, here, size_t(aboveCount) * sizeof above[0]);
+      hereCount = cursor = 0;
+      row = changes.runs[i].row;
     }
-    if (joined) continue;
-    if (changes.rectCount == MAX_PRESENT_RECTS)
+    while (cursor < aboveCount && changes.rects[above[cursor]].x1 < r.x1) ++cursor;
+    if (cursor < aboveCount && changes.rects[above[cursor]].x1 == r.x1 &&
+        changes.rects[above[cursor]].x2 == r.x2) {
+      changes.rects[above[cursor]].y2 = r.y2;
+      here[hereCount++] = above[cursor++];
+    } else if (changes.rectCount == MAX_PRESENT_RECTS) {
       exact = false;
-    else
+    } else {
+      here[hereCount++] = changes.rectCount;
       changes.rects[changes.rectCount++] = r;
+    }
   }
   if (exact) return;
   // Too many: one rectangle around each group of rows of tiles with changes, running on across a

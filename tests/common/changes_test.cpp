@@ -148,4 +148,47 @@ TEST_F(Changes, ScatteredChangesStayFewRectanglesAndOnlyTheirTiles) {
   EXPECT_EQ(changes.rectCount, 2);  // the two short lines lie in one column of adjoining tiles
 }
 
+// Stacked runs of the same columns become one rectangle: with few runs, the rectangles cover
+// exactly the changed tiles, none twice, and none could still be joined to one right below it.
+TEST_F(Changes, RunsOfTheSameColumnsOnSuccessiveRowsJoin) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> columns(0, 12), rows(0, 9), lengths(0, 3), heights(1, 4);
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    static uint8_t marked[TILE_ROWS][TILE_COLUMNS];
+    std::memset(marked, 0, sizeof marked);
+    for (int block = 0; block < 6; ++block) {
+      const int column = columns(random) * 2, row = rows(random) * 3;
+      const int length = lengths(random), height = heights(random);
+      area.color = uint8_t(1 + block);
+      for (int r = row; r < row + height; ++r)
+        for (int c = column; c <= column + length; ++c) {
+          area.pixels[r * TILE_HEIGHT][c * TILE_WIDTH] = area.color;
+          area.changedTiles[r][c] = 1;
+          marked[r][c] = 1;
+        }
+      area.changed = true;
+    }
+    canvasTakeChanges(area, changes);
+    ASSERT_LE(changes.rectCount, MAX_PRESENT_RECTS);
+    static uint8_t covered[TILE_ROWS][TILE_COLUMNS];
+    std::memset(covered, 0, sizeof covered);
+    for (int k = 0; k < changes.rectCount; ++k) {
+      const DirtyRect &r = changes.rects[k];
+      for (int y = r.y1 / TILE_HEIGHT; y <= r.y2 / TILE_HEIGHT; ++y)
+        for (int x = r.x1 / TILE_WIDTH; x <= r.x2 / TILE_WIDTH; ++x) {
+          EXPECT_EQ(covered[y][x], 0) << "tile " << x << "," << y << " twice";
+          EXPECT_EQ(marked[y][x], 1) << "tile " << x << "," << y << " unchanged";
+          covered[y][x] = 1;
+        }
+      for (int j = 0; j < changes.rectCount; ++j) {
+        const DirtyRect &below = changes.rects[j];
+        EXPECT_FALSE(below.y1 == r.y2 + 1 && below.x1 == r.x1 && below.x2 == r.x2)
+            << "rectangles " << k << " and " << j << " not joined";
+      }
+    }
+    EXPECT_EQ(std::memcmp(covered, marked, sizeof covered), 0);
+  }
+}
+
 }  // namespace
