@@ -12,7 +12,7 @@
 # writes nothing outside build/ but a scratch folder; the tests never run it.
 #
 # Knobs: BENCH_SKIP_INSTALL=1 skips the package check; BENCH_STARTS (default 9) sets the number
-# of starts and key presses the medians are taken over (and half as many, at least 3, rounds of
+# of starts and key presses the medians are taken over (and half as many, at least 5, rounds of
 # the maze animation against its floor); BENCH_ROUNDS (default 3) the runs of the Google
 # Benchmark programs alternating with the JavaScript peers; BENCH_DISPLAY=:N measures on that
 # X server (which should have no window manager) instead of starting one.
@@ -403,7 +403,7 @@ def load():
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-rounds = max(3, starts // 2)
+rounds = max(5, starts // 2)
 growth, traced, floor_runs = [], [], []
 loaded_trace, loaded_floor = [], []
 note(f"sinuaro's cell-size-5 maze growing and traced against the floor, {rounds} rounds, "
@@ -543,8 +543,15 @@ def median_of(measured, key):
     return statistics.median(m[key] for m in measured)
 
 
-grow_cpu, trace_cpu = median_of(growth, "cpu"), median_of(traced, "cpu")
-floor_cpu = median_of(floor_runs, "cpu")
+def least_of(measured, key):
+    return min(m[key] for m in measured)
+
+
+# The CPU of a burst is the least over the rounds: a busy neighbour on a shared machine only ever
+# adds to it, by as much as the figure itself from one run to the next, and the least of the
+# program's and the floor's, taken in turns, are what each costs when nothing else interferes.
+grow_cpu, trace_cpu = least_of(growth, "cpu"), least_of(traced, "cpu")
+floor_cpu = least_of(floor_runs, "cpu")
 trace_ns = benchmark_ns("BM_TraceSolution/cellSize:5/walkLimit:25")
 generate_ns = benchmark_ns("BM_GenerateMaze/cellSize:5/walkLimit:25")
 generate_floor_ns = benchmark_ns("BM_GenerateMazeFloor/cellSize:5/walkLimit:25")
@@ -552,7 +559,8 @@ tour_ns, distances_ns = benchmark_ns("BM_BuildTour"), benchmark_ns("BM_Distances
 print()
 print("| Figure | Measured | Reference in the same run | Ratio | Goal |")
 print("|---|---|---|---|---|")
-print(f"| CPU while a cell-size-5 maze grows ({median_of(growth, 'seconds'):.2f} s) | "
+print(f"| CPU while a cell-size-5 maze grows ({median_of(growth, 'seconds'):.2f} s; least of "
+      f"{rounds}) | "
       f"{grow_cpu:.2f} % of a core | floor program: {floor_cpu:.2f} % | "
       f"{grow_cpu / floor_cpu:.2f} × | ≤ 1.5 × |")
 print(f"| CPU while a cell-size-5 maze is traced ({median_of(traced, 'seconds'):.2f} s) | "
