@@ -379,8 +379,15 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   const uint8_t colour = canvas.color;
   const int count = right - left + bottom - top + 1;  // one of the two differences is 0
   uint8_t *p = &canvas.pixels[top][left];
-  if (count <= SHORT_LINE) {
-    const int step = top == bottom ? 1 : CANVAS_WIDTH;
+  const int step = top == bottom ? 1 : CANVAS_WIDTH;
+  if (count <= 4) {
+    // Four stores whatever the length, the last ones repeating the last pixel: no loop to leave.
+    const int last = count - 1;
+    p[0] = colour;
+    p[(last < 1 ? last : 1) * step] = colour;
+    p[(last < 2 ? last : 2) * step] = colour;
+    p[last * step] = colour;
+  } else if (count <= SHORT_LINE) {
     for (int i = 0; i < count; ++i) p[i * step] = colour;
   } else if (top == bottom) {
     fillRun(p, count, colour);
