@@ -307,9 +307,6 @@ void canvasClear(Canvas &canvas) {
 
 namespace {
 
-// Lines up to this long are written by canvasLine's loop for both ways.
-constexpr long SHORT_LINE = 16;
-
 // Bresenham's line, for lines neither level nor upright. The end points are put in a fixed order
 // first, so that a line and its reverse cover the same pixels and an erased wall leaves nothing
 // behind whichever way it ran.
@@ -343,56 +340,37 @@ __attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x
   }
 }
 
-// A level or upright line that reaches outside the area, clipped to it.
-__attribute__((noinline)) void clippedRun(Canvas &canvas, long left, long top, long right,
-                                          long bottom) {
-  if (!clipToArea(left, top, right, bottom)) return;
-  canvas.changed = true;
-  markTiles(canvas, int(left), int(top), int(right), int(bottom));
-  const uint8_t colour = canvas.color;
-  if (top == bottom) {
-    fillRun(&canvas.pixels[top][left], right - left + 1, colour);
-    return;
-  }
-  for (long y = top; y <= bottom; ++y) canvas.pixels[y][left] = colour;
-}
-
 }  // namespace
 
-// Level and upright lines, every wall of the maze, are drawn here as runs: no error term. One
-// wholly inside the area needs no clipping, and a short one, such as a wall segment, is written
-// with one loop for both ways, stepping by a pixel or by a row, so that which way it runs, a
-// random draw while a maze grows, costs no branch.
+// Level and upright lines, every wall of the maze, are drawn here as runs: no error term, and
+// clipped once. One of up to four pixels, such as a wall segment of cell size 5, is four stores
+// stepping by a pixel or by a row, so that which way it runs, a random draw while a maze grows,
+// costs no branch.
 void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   if (y1 != y2 && x1 != x2) {
     slantedLine(canvas, x1, y1, x2, y2);
     return;
   }
-  const int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-  const int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-  if (left < 0 || top < 0 || right > CANVAS_WIDTH - 1 || bottom > CANVAS_HEIGHT - 1) {
-    clippedRun(canvas, left, top, right, bottom);
-    return;
-  }
+  long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+  long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+  if (!clipToArea(left, top, right, bottom)) return;
   canvas.changed = true;
-  markTiles(canvas, left, top, right, bottom);
+  markTiles(canvas, int(left), int(top), int(right), int(bottom));
   const uint8_t colour = canvas.color;
-  const int count = right - left + bottom - top + 1;  // one of the two differences is 0
+  const long count = right - left + bottom - top + 1;  // one of the two differences is 0
   uint8_t *p = &canvas.pixels[top][left];
-  const int step = top == bottom ? 1 : CANVAS_WIDTH;
+  const long step = top == bottom ? 1 : CANVAS_WIDTH;
   if (count <= 4) {
-    // Four stores whatever the length, the last ones repeating the last pixel: no loop to leave.
-    const int last = count - 1;
+    // The last stores repeat the last pixel when there are fewer: no loop to leave.
+    const long last = count - 1;
     p[0] = colour;
     p[(last < 1 ? last : 1) * step] = colour;
     p[(last < 2 ? last : 2) * step] = colour;
     p[last * step] = colour;
-  } else if (count <= SHORT_LINE) {
-    for (int i = 0; i < count; ++i) p[i * step] = colour;
-  } else if (top == bottom) {
+  } else if (step == 1) {
     fillRun(p, count, colour);
   } else {
-    for (int i = 0; i < count; ++i) p[i * CANVAS_WIDTH] = colour;
+    for (long i = 0; i < count; ++i) p[i * CANVAS_WIDTH] = colour;
   }
 }
 
