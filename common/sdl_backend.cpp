@@ -394,7 +394,8 @@ void backendReleaseKeys() {
   pthread_mutex_unlock(&keyLock);
 }
 
-// One wake-up of the window thread per frame: it presents whatever has changed by then.
+// Wakes the window thread for the first change after a frame that found none; while changes go
+// on, it looks for them itself once a frame (present's ticking).
 void backendPresent() {
   if (presentRequested || !sharedArea().changed) return;
   presentRequested = true;

@@ -23,12 +23,18 @@ static constexpr uint8_t turnLeft(uint8_t heading) {
 // whole column of cells.
 static constexpr int COLUMN_CELLS = MAX_ROWS + 2;
 
-// A heading's step in columns, in rows and in cells of that array.
-static constexpr int8_t COLUMN_STEP[16] = {0, 1, 0, 0, -1};
-static constexpr int8_t ROW_STEP[16] = {0, 0, -1, 0, 0, 0, 0, 0, 1};
-
+// A heading's step in cells of that array.
 static constexpr int cellStep(uint8_t heading) {
-  return COLUMN_STEP[heading] * COLUMN_CELLS + ROW_STEP[heading];
+  switch (heading) {
+    case DIR_EAST:
+      return COLUMN_CELLS;
+    case DIR_NORTH:
+      return -1;
+    case DIR_WEST:
+      return -COLUMN_CELLS;
+    default:  // DIR_SOUTH
+      return 1;
+  }
 }
 
 // The follower's whole choice in one look-up, so that the step costs no branch on the maze's
@@ -68,7 +74,6 @@ __attribute__((flatten)) void traceSolution(uint16_t startColumn, uint16_t start
   Cell *const cells = &grid[0][0];
   int at = startColumn * COLUMN_CELLS + startRow;
   const int target = targetColumn * COLUMN_CELLS + targetRow;
-  uint16_t column = startColumn, row = startRow;
   uint8_t heading = DIR_EAST;      // as if just come in through the entry opening
   uint8_t here = cells[at].flags;  // carried from step to step: one load of the grid a step
   while (at != target) {
@@ -80,10 +85,9 @@ __attribute__((flatten)) void traceSolution(uint16_t startColumn, uint16_t start
     // On the route exactly when the cell entered is not: a step forward or a step back.
     here = uint8_t((here & ~CELL_ON_PATH) | (~entered & CELL_ON_PATH));
     cells[left].flags = here;
-    drawMarker(column, row, (here & CELL_ON_PATH) != 0 ? ROUTE_COLOUR : BACKGROUND_COLOUR);
+    drawMarker(uint16_t(left / COLUMN_CELLS), uint16_t(left % COLUMN_CELLS),
+               (here & CELL_ON_PATH) != 0 ? ROUTE_COLOUR : BACKGROUND_COLOUR);
     here = entered;
-    column = uint16_t(column + COLUMN_STEP[heading]);
-    row = uint16_t(row + ROW_STEP[heading]);
   }
   drawMarker(targetColumn, targetRow, ROUTE_COLOUR);
 }
