@@ -1,7 +1,8 @@
 // Maze generation and the solution trace on the memory backend, with their drawing, for a few
 // cell sizes from the largest grid (5) to the smallest (95), and the floor of a generation: the
 // same draws and bit writes with no drawing and no platform calls at all. Counts cells per
-// second; the call log is off, so no time goes into recording calls.
+// second. The memory backend is built without its call log, so, as in the programs, no time goes
+// into recording calls or into asking whether to.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -27,7 +27,8 @@ struct KeyScriptExhausted : std::runtime_error {
   KeyScriptExhausted() : std::runtime_error("ReadKey called with no scripted key left") {}
 };
 
-// Back to the state before InitGraph: black area, no keys, empty log, logging on.
+// Back to the state before InitGraph: black area, no keys, empty log, logging on (where there is
+// a log).
 void reset();
 
 void pushKeys(std::initializer_list<uint8_t> codes);
@@ -40,7 +41,8 @@ bool windowOpen();
 
 const std::vector<Call> &calls();
 void clearCalls();
-// Long runs switch the log off to keep memory flat.
+// Long runs switch the log off to keep memory flat. Without effect where the backend is built
+// without its log (platform_memory_unlogged, the benchmarks'), whose log stays empty.
 void setLogging(bool on);
 
 // Called by ReadKey each time it finds the key queue empty, before the script is looked at: the

@@ -22,7 +22,12 @@ uint32_t fixedTicks;
 
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
-bool backendLogging = true;
+// 0 builds the backend without its call log (the benchmarks' build): nothing then sets the flag.
+#ifndef MEMORY_CALL_LOG
+#define MEMORY_CALL_LOG 1
+#endif
+
+bool backendLogging = MEMORY_CALL_LOG;
 
 void backendLogCall(const char *name, std::initializer_list<long> arguments, const char *text) {
   log.push_back(memory::Call{name, arguments, text});
@@ -79,7 +84,9 @@ void reset() {
   keyQueueClear(sharedKeys());
   script.clear();
   log.clear();
+#if MEMORY_CALL_LOG
   backendLogging = true;
+#endif
   keyWaitHook = nullptr;
   ticksFixed = false;
 }
@@ -111,7 +118,11 @@ void clearCalls() {
   log.clear();
 }
 void setLogging(bool on) {
+#if MEMORY_CALL_LOG
   backendLogging = on;
+#else
+  (void)on;
+#endif
 }
 void setKeyWaitHook(void (*hook)()) {
   keyWaitHook = hook;
