@@ -345,32 +345,36 @@ __attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x
 // Level and upright lines, every wall of the maze, are drawn here as runs: no error term, and
 // clipped once. One of up to four pixels, such as a wall segment of cell size 5, is four stores
 // stepping by a pixel or by a row, so that which way it runs, a random draw while a maze grows,
-// costs no branch.
+// costs no branch. Coordinates stay in int: they start as the interface's 16-bit ones, and after
+// clipping they index the area unsigned.
 void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   if (y1 != y2 && x1 != x2) {
     slantedLine(canvas, x1, y1, x2, y2);
     return;
   }
-  long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
-  long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-  if (!clipToArea(left, top, right, bottom)) return;
+  int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
+  int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (right > CANVAS_WIDTH - 1) right = CANVAS_WIDTH - 1;
+  if (bottom > CANVAS_HEIGHT - 1) bottom = CANVAS_HEIGHT - 1;
+  if (left > right || top > bottom) return;
   canvas.changed = true;
-  markTiles(canvas, int(left), int(top), int(right), int(bottom));
+  markTiles(canvas, left, top, right, bottom);
   const uint8_t colour = canvas.color;
-  const long count = right - left + bottom - top + 1;  // one of the two differences is 0
-  uint8_t *p = &canvas.pixels[top][left];
-  const long step = top == bottom ? 1 : CANVAS_WIDTH;
-  if (count <= 4) {
-    // The last stores repeat the last pixel when there are fewer: no loop to leave.
-    const long last = count - 1;
+  const unsigned last = unsigned(right - left + bottom - top);  // one of the two differences is 0
+  const unsigned step = top == bottom ? 1 : CANVAS_WIDTH;
+  uint8_t *p = &canvas.pixels[unsigned(top)][unsigned(left)];
+  if (last < 4) {
+    // Pixels 0, last / 2, (last + 1) / 2 and last along the line cover all of up to four.
     p[0] = colour;
-    p[(last < 1 ? last : 1) * step] = colour;
-    p[(last < 2 ? last : 2) * step] = colour;
+    p[(last >> 1) * step] = colour;
+    p[((last + 1) >> 1) * step] = colour;
     p[last * step] = colour;
   } else if (step == 1) {
-    fillRun(p, count, colour);
+    fillRun(p, long(last) + 1, colour);
   } else {
-    for (long i = 0; i < count; ++i) p[i * CANVAS_WIDTH] = colour;
+    for (const uint8_t *end = p + last * CANVAS_WIDTH; p <= end; p += CANVAS_WIDTH) *p = colour;
   }
 }
 
