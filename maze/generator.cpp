@@ -4,6 +4,7 @@
 #include "generator.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "drawing.h"
 #include "graph.h"
@@ -21,8 +22,7 @@ void generateMaze() {
 }
 
 void clearMaze() {
-  for (auto &column : grid)
-    for (Cell &cell : column) cell = Cell{0, 0};
+  std::memset(grid, 0, sizeof grid);  // every cell {0, 0}, the ring around the grid included
   frontierCount = 0;
   openMask = 0;
 }
