@@ -375,7 +375,8 @@ def gaps(seen):
     ("gap"). A cell-size-5 grid is 1,000 pixels wide, so a trace may walk on beyond the window's
     right edge, where its drawing changes nothing on screen, for a tenth of a second and more;
     a gap between two presents that both reach that edge is such a stretch and is not counted in
-    "gap". The floor draws nothing beyond the edge, so its two figures are alike."""
+    "gap". The floor's stream has no such stretches, and most of its frames reach the edge
+    somewhere, so its figure is the raw one."""
     grouped = presents(seen)
     pairs = list(zip(grouped, grouped[1:]))
     return {"raw": max((b[0] - a[0] for a, b in pairs), default=0),
@@ -591,7 +592,7 @@ print(f"| Longest gap between two screen updates during a trace, every core load
       f"{median_of(loaded_trace, 'raw'):.0f} ms, {max(m['raw'] for m in loaded_trace):.0f} ms; "
       f"unloaded: {median_of(traced, 'gap'):.0f} ms, {max(m['gap'] for m in traced):.0f} ms) | "
       f"floor program loaded, its stream started by a key: "
-      f"{median_of(loaded_floor, 'gap'):.0f} ms, {max(m['gap'] for m in loaded_floor):.0f} ms | "
+      f"{median_of(loaded_floor, 'raw'):.0f} ms, {max(m['raw'] for m in loaded_floor):.0f} ms | "
       f"| ≤ 50 ms |")
 print(f"| `traceSolution`, 200 × 109 maze, memory backend | {duration(trace_ns)} | "
       f"`pathfinding` 0.4.18 BreadthFirstFinder, 200 × 109 open grid: "
