@@ -70,8 +70,9 @@ Palette makeDefaultPalette() {
 
 const Palette PALETTE = makeDefaultPalette();
 
-// Marks the tiles under a rectangle already clipped to the area.
+// Marks the tiles under a rectangle already clipped to the area, and the area as changed.
 void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
+  c.changed = true;
   // Unsigned, as clipped coordinates are: the divisions become shifts.
   const unsigned first = unsigned(x1) / TILE_WIDTH, last = unsigned(x2) / TILE_WIDTH;
   const unsigned top = unsigned(y1) / TILE_HEIGHT, bottom = unsigned(y2) / TILE_HEIGHT;
@@ -91,7 +92,8 @@ void markTiles(Canvas &c, int x1, int y1, int x2, int y2) {
 }
 
 // Clips a rectangle to the drawing area; false when nothing of it is left.
-bool clipToArea(long &x1, long &y1, long &x2, long &y2) {
+template <typename Coordinate>
+bool clipToArea(Coordinate &x1, Coordinate &y1, Coordinate &x2, Coordinate &y2) {
   if (x1 < 0) x1 = 0;
   if (y1 < 0) y1 = 0;
   if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
@@ -102,7 +104,6 @@ bool clipToArea(long &x1, long &y1, long &x2, long &y2) {
 // A drawing call's whole extent, clipped: every tile under it.
 void markDirty(Canvas &c, long x1, long y1, long x2, long y2) {
   if (!clipToArea(x1, y1, x2, y2)) return;
-  c.changed = true;
   markTiles(c, int(x1), int(y1), int(x2), int(y2));
 }
 
@@ -354,12 +355,7 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   }
   int left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
   int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
-  if (left < 0) left = 0;
-  if (top < 0) top = 0;
-  if (right > CANVAS_WIDTH - 1) right = CANVAS_WIDTH - 1;
-  if (bottom > CANVAS_HEIGHT - 1) bottom = CANVAS_HEIGHT - 1;
-  if (left > right || top > bottom) return;
-  canvas.changed = true;
+  if (!clipToArea(left, top, right, bottom)) return;
   markTiles(canvas, left, top, right, bottom);
   const uint8_t colour = canvas.color;
   const unsigned last = unsigned(right - left + bottom - top);  // one of the two differences is 0
@@ -442,7 +438,6 @@ __attribute__((noinline)) void fillAnyEllipse(Canvas &canvas, int x, int y, int 
 void canvasFillEllipse(Canvas &canvas, int x, int y, int rx, int ry) {
   if (rx <= SMALL_RADIUS && ry <= SMALL_RADIUS && x - rx >= 0 && y - ry >= 0 &&
       x + rx <= CANVAS_WIDTH - 1 && y + ry <= CANVAS_HEIGHT - 1) {
-    canvas.changed = true;
     markTiles(canvas, x - rx, y - ry, x + rx, y + ry);
     smallEllipse(canvas, x, y, rx, ry);
     return;
