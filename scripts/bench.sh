@@ -11,7 +11,7 @@
 # (scripts/web-test.sh --page-cpu, which builds the pages in build/web). It takes no options and
 # writes nothing outside build/ but a scratch folder; the tests never run it.
 #
-# Knobs: BENCH_SKIP_INSTALL=1 skips the package check; BENCH_STARTS (default 9) sets the number
+# Knobs: SKIP_INSTALL=1 skips the package check; BENCH_STARTS (default 9) sets the number
 # of starts and key presses the medians are taken over (and half as many, at least 5, rounds of
 # the maze animation against its floor); BENCH_ROUNDS (default 3) the runs of the Google
 # Benchmark programs alternating with the JavaScript peers; BENCH_DISPLAY=:N measures on that
@@ -21,24 +21,16 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
-if [ "${BENCH_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages g++ cmake make libsdl2-dev libbenchmark-dev xvfb xauth x11-utils xdotool \
-    libx11-6 libxtst6 libxdamage1 python3 stress-ng nodejs
-  # Debian's npm is a package of its own; some builds of nodejs bring theirs (and exclude it).
-  command -v npm >/dev/null || require_packages npm
-fi
+require_packages g++ cmake make libsdl2-dev libbenchmark-dev xvfb xauth x11-utils xdotool \
+  libx11-6 libxtst6 libxdamage1 python3 stress-ng nodejs
+# Debian's npm is a package of its own; some builds of nodejs bring theirs (and exclude it).
+command -v npm >/dev/null || require_packages npm
 
 build=build/release-bench
-log=$build/bench-build.log
-mkdir -p "$build"
 echo "bench.sh: building in $build" >&2
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DBUILD_BENCHMARKS=ON && cmake --build "$build" -j "$(nproc)" --target orbilan sinuaro \
-  bare_window floor_window sinuaro_seeded raster_bench tour_bench maze_bench; } >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "bench.sh: the build failed (log in $log)" >&2
-  exit 1
-fi
+build_quietly "$build" cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON \
+  -- -j "$(nproc)" --target orbilan sinuaro bare_window floor_window sinuaro_seeded raster_bench \
+  tour_bench maze_bench
 
 # The two JavaScript peers, at the versions the figures name, in a scratch folder of the build.
 if [ ! -d "$build/npm/node_modules/rot-js" ] || [ ! -d "$build/npm/node_modules/pathfinding" ]; then
@@ -627,7 +619,7 @@ PY
 if command -v em++ >/dev/null && command -v chromium >/dev/null; then
   echo "bench.sh: the sinuaro page's CPU while a maze grows, against a floor page" >&2
   echo
-  TEST_SKIP_INSTALL=1 scripts/web-test.sh --page-cpu
+  SKIP_INSTALL=1 scripts/web-test.sh --page-cpu
 else
   echo "bench.sh: no em++ or no chromium: the page's CPU is not measured" >&2
 fi

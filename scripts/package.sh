@@ -12,10 +12,8 @@ fi
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
-if [ "${PACKAGE_SKIP_INSTALL:-0}" != 1 ]; then
-  # dpkg-dev's dpkg-shlibdeps and file find the binaries' dependencies for CPack.
-  require_packages g++ cmake make libsdl2-dev dpkg-dev file
-fi
+# dpkg-dev's dpkg-shlibdeps and file find the binaries' dependencies for CPack.
+require_packages g++ cmake make libsdl2-dev dpkg-dev file
 
 build=build/package
 jobs=${PACKAGE_JOBS:-2}

@@ -3,28 +3,19 @@
 # it is missing or stale, starts a private X server (Xvfb), and plays each program there with real
 # keys to a picture worth showing. It does not touch the desktop's display or the README itself.
 #
-# Knobs: SCREENSHOTS_SKIP_INSTALL=1 skips the package check; SCREENSHOTS_BUILD (default
-# build/release, the run command's build) names the build folder.
+# Knobs: SKIP_INSTALL=1 skips the package check; SCREENSHOTS_BUILD (default build/release, the
+# run command's build) names the build folder.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
-if [ "${SCREENSHOTS_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages g++ cmake make libsdl2-dev xvfb xdotool x11-apps x11-utils python3
-fi
+require_packages g++ cmake make libsdl2-dev xvfb xdotool x11-apps x11-utils python3
 
 build=${SCREENSHOTS_BUILD:-build/release}
-log=$build/screenshots-build.log
-mkdir -p "$build"
 echo "screenshots.sh: building orbilan and sinuaro in $build" >&2
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DBUILD_BENCHMARKS=OFF && cmake --build "$build" -j "$(nproc)" --target orbilan sinuaro; } \
-  >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "screenshots.sh: the build failed (log in $log)" >&2
-  exit 1
-fi
+build_quietly "$build" cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DBUILD_BENCHMARKS=OFF -- -j "$(nproc)" --target orbilan sinuaro
 
 start_private_xvfb
 

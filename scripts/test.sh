@@ -6,7 +6,7 @@
 # the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
 # headless Chromium (scripts/web-test.sh) and checks the Debian package. It runs no benchmarks.
 #
-# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
+# Knobs: SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
 set -euo pipefail
 
@@ -14,11 +14,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
 jobs=${TEST_JOBS:-2}
-if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-    xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev \
-    clang-format googletest crossbuild-essential-arm64 qemu-user emscripten chromium nodejs
-fi
+require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev \
+  clang-format googletest crossbuild-essential-arm64 qemu-user emscripten chromium nodejs
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
 find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |
@@ -61,7 +59,7 @@ cmake --build build/aarch64 -j "$jobs"
 ctest --test-dir build/aarch64 --output-on-failure --no-tests=error -j "$jobs"
 
 # The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
-FUZZ_SKIP_INSTALL=1 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
+FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
 
 configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 "${sanitized[@]}" cmake --build build/tsan -j "$jobs"
