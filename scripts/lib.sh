@@ -55,33 +55,21 @@ find_sanitized_prefix() {
   fi
 }
 
-# Starts an X server of the calling command's own (Xvfb, 24-bit, -noreset so that it stays up
-# while no program holds a connection), exports DISPLAY for it and stops it when the command
-# exits. Any display the caller had, X or Wayland, is left alone.
+# Starts an X server of the calling command's own (tests/e2e/xshot.py's Xvfb: 24-bit, -noreset
+# so that it stays up while no program holds a connection), exports DISPLAY for it and stops it
+# when the command exits. Any display the caller had, X or Wayland, is left alone.
 start_private_xvfb() {
-  local command_name
+  local command_name display
   command_name=$(basename "$0")
-  xvfb_scratch=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xvfb_scratch/display" \
-    2>"$xvfb_scratch/xvfb.log" &
+  exec {xvfb_fd}< <(exec python3 tests/e2e/xshot.py xvfb)
   xvfb_pid=$!
   trap stop_private_xvfb EXIT
   trap "exit 130" INT TERM
-  for _ in $(seq 100); do
-    [ -s "$xvfb_scratch/display" ] && break
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      cat "$xvfb_scratch/xvfb.log" >&2
-      echo "$command_name: Xvfb did not start" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-  if [ ! -s "$xvfb_scratch/display" ]; then
-    echo "$command_name: Xvfb did not report a display within 10 s" >&2
+  if ! read -r -t 30 display <&"$xvfb_fd"; then
+    echo "$command_name: Xvfb did not start" >&2
     exit 1
   fi
-  DISPLAY=":$(head -n 1 "$xvfb_scratch/display")"
-  export DISPLAY
+  export DISPLAY=$display
   unset WAYLAND_DISPLAY
   echo "$command_name: Xvfb on display $DISPLAY" >&2
 }
@@ -89,7 +77,7 @@ start_private_xvfb() {
 stop_private_xvfb() {
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$xvfb_scratch"
+  exec {xvfb_fd}<&-
 }
 
 # Configures the build folder given by the configure command that follows (cmake or emcmake

@@ -10,8 +10,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
 package=orbilan-sinuaro
-require_packages lintian desktop-file-utils appstream man-db dpkg-dev file xvfb xauth xdotool \
-  x11-apps x11-utils python3
+require_packages lintian desktop-file-utils appstream man-db dpkg-dev file xvfb libx11-6 \
+  libxtst6 libxdamage1 python3
 
 # One clean-up for every way out: the package purged once this script has installed it, the
 # scratch folder, and the X server when it is this script's own.

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
-require_packages g++ cmake make libsdl2-dev xvfb xdotool x11-apps x11-utils python3
+require_packages g++ cmake make libsdl2-dev xvfb libx11-6 libxtst6 libxdamage1 python3
 
 build=${SCREENSHOTS_BUILD:-build/release}
 echo "screenshots.sh: building orbilan and sinuaro in $build" >&2
