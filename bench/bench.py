@@ -62,6 +62,15 @@ def fail(text):
     sys.exit("bench.py: " + text)
 
 
+def least(values):
+    """The statistic of every ratio to a floor or a peer: the least of the runs, each side's taken
+    in turns. On a shared machine whatever else runs can only add to a run's time or CPU, by as
+    much as the figure itself from one run to the next, and the least of each side is what it
+    costs when nothing else interferes; a median keeps a share of the neighbours' work, which
+    need not be the same for both sides."""
+    return min(values)
+
+
 # ---- Programs in windows ---------------------------------------------------------------------
 
 def start(build, name, *arguments):
@@ -289,10 +298,8 @@ SCALE = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def benchmark_ns(runs, name):
-    """The best of the runs' CPU times, in nanoseconds: the ratios to the peers and floors set
-    the best CPU time of each side against the other's, since whatever else the machine runs can
-    only make a run slower."""
-    return min(b["cpu_time"] * SCALE[b.get("time_unit", "ns")] for b in runs[name])
+    """The least of the runs' CPU times, in nanoseconds."""
+    return least(b["cpu_time"] * SCALE[b.get("time_unit", "ns")] for b in runs[name])
 
 
 def medians(runs):
@@ -325,11 +332,7 @@ def median_of(measured, key):
 
 
 def least_of(measured, key):
-    """The least over the rounds: a busy neighbour on a shared machine only ever adds to the CPU
-    of a burst, by as much as the figure itself from one run to the next, and the least of the
-    program's and the floor's, taken in turns, are what each costs when nothing else
-    interferes."""
-    return min(m[key] for m in measured)
+    return least(m[key] for m in measured)
 
 
 def machine():
@@ -367,7 +370,7 @@ def print_desktop(starts, startup, peak, idle, latencies):
 
 def print_floors(rounds, maze, runs, peer_runs):
     def peer(key):
-        return min(run[key] for run in peer_runs)
+        return least(run[key] for run in peer_runs)
 
     growth, traced = maze["growth"], maze["traced"]
     loaded_trace, loaded_floor = maze["loaded trace"], maze["loaded floor"]
@@ -420,13 +423,14 @@ def print_benchmarks(runs):
         rate = b.get("items_per_second")
         print(f"| {b['name']} | {duration(b['real_time'] * scale)} | "
               f"{duration(b['cpu_time'] * scale)} | {f'{rate / 1e6:.3g} M' if rate else ''} |")
-    tour = {b["name"]: b["cpu_time"] for b in medians(runs) if b["name"].startswith("BM_")}
-    if "BM_BuildTour" in tour and "BM_DistancesOnly" in tour:
+    if all(name in runs for name in ("BM_BuildTour", "BM_DistancesOnly",
+                                     "BM_PlainSquareRootsOnly")):
+        tour = benchmark_ns(runs, "BM_BuildTour")
         print()
-        print(f"buildTour against a bare loop of its distances (CPU time, medians of "
-              f"{TOUR_REPETITIONS} taken in turns; target at most 1.3): "
-              f"{tour['BM_BuildTour'] / tour['BM_DistancesOnly']:.2f}; against the same loop of "
-              f"plain square roots: {tour['BM_BuildTour'] / tour['BM_PlainSquareRootsOnly']:.2f}")
+        print(f"buildTour against a bare loop of its distances (CPU time, the least of the rounds' "
+              f"medians of {TOUR_REPETITIONS} taken in turns; target at most 1.3): "
+              f"{tour / benchmark_ns(runs, 'BM_DistancesOnly'):.2f}; against the same loop of "
+              f"plain square roots: {tour / benchmark_ns(runs, 'BM_PlainSquareRootsOnly'):.2f}")
 
 
 def measure(build, starts, bench_rounds):
