@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "graph.h"  // CODE_ESC
+
 enum ExtendedKey {
   KEY_UP,
   KEY_DOWN,
@@ -34,7 +36,6 @@ enum ExtendedKey {
 constexpr uint8_t CODE_BACKSPACE = 8;
 constexpr uint8_t CODE_TAB = 9;
 constexpr uint8_t CODE_ENTER = 13;
-constexpr uint8_t CODE_ESC = 27;
 
 // The second code of an extended key with the modifiers held: Alt wins over Ctrl, Ctrl over Shift.
 uint8_t extendedKeyCode(ExtendedKey key, bool shift, bool ctrl, bool alt);
