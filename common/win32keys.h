@@ -10,16 +10,22 @@
 // - WM_CHAR and WM_SYSCHAR carry every other character, as the keyboard layout makes it: the
 //   control characters and the letters that follow those key presses give nothing there.
 // AltGr arrives as Ctrl and Alt together: a letter key then gives nothing on key down, and its
-// character, if the layout has one, comes with WM_CHAR.
+// character, if the layout has one, comes with WM_CHAR. A close request (WM_CLOSE) is no key
+// message: the window procedure queues 0 and CLOSE_REQUEST_CODE for it itself.
 #pragma once
 
 #include <cstdint>
 
 #include "keycodes.h"
 
+// The modifier keys held, as bits: the shared ones, under the names the window procedure uses.
+constexpr int WIN32_SHIFT = MODIFIER_SHIFT;
+constexpr int WIN32_CTRL = MODIFIER_CTRL;
+constexpr int WIN32_ALT = MODIFIER_ALT;
+
 // Called by the window procedure for every WM_KEYDOWN and WM_SYSKEYDOWN, repeats included, with
-// the message's virtual-key code (wParam) and the modifiers held (MODIFIER_SHIFT, MODIFIER_CTRL,
-// MODIFIER_ALT as GetKeyState reports VK_SHIFT, VK_CONTROL and VK_MENU while the message is
+// the message's virtual-key code (wParam) and the modifiers held (WIN32_SHIFT, WIN32_CTRL,
+// WIN32_ALT as GetKeyState reports VK_SHIFT, VK_CONTROL and VK_MENU while the message is
 // handled): leaves the key's codes in codes (one code, or 0 and a second code) and returns how
 // many, 0 when the key gives none or gives its character through WM_CHAR. A WM_SYSKEYDOWN goes no
 // further than here: DefWindowProc would enter menu mode on F10 and Alt, and turn Alt+F4 into a

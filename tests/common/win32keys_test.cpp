@@ -42,7 +42,7 @@ struct Case {
   Keys expected;
 };
 
-constexpr int S = MODIFIER_SHIFT, C = MODIFIER_CTRL, A = MODIFIER_ALT;
+constexpr int S = WIN32_SHIFT, C = WIN32_CTRL, A = WIN32_ALT;
 
 TEST(Win32Keys, EveryPressGivesOneKey) {
   const Case cases[] = {
