@@ -5,16 +5,10 @@
 
 #include <SDL.h>
 
-#include <cstdint>
+#include "keycodes.h"
 
 // A text event carries at most this many characters.
 constexpr int MAX_KEYS_PER_EVENT = SDL_TEXTINPUTEVENT_TEXT_SIZE;
-
-// One key as it goes into the queue: one code, or 0 and a second code.
-struct TranslatedKey {
-  uint8_t codes[2];
-  int count;
-};
 
 // Set when a key press gave codes of its own (Alt+Q, Ctrl+A, Esc), so that the text SDL may send
 // right after for the same press is not taken as a second key.

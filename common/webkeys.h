@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
-// The modifier keys held during a keyboard event, as bits.
-constexpr int WEB_SHIFT = 1;
-constexpr int WEB_CTRL = 2;
-constexpr int WEB_ALT = 4;
+#include "keycodes.h"
+
+// The modifier keys held during a keyboard event, as bits: the shared ones and the system key.
+constexpr int WEB_SHIFT = MODIFIER_SHIFT;
+constexpr int WEB_CTRL = MODIFIER_CTRL;
+constexpr int WEB_ALT = MODIFIER_ALT;
 constexpr int WEB_META = 8;
 
 // Called by the browser backend for every keydown, with the event's `key` in UTF-8 and its

@@ -25,7 +25,7 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build "$build" -j 2 --target "${targets[@]}"
 
 # Seeds: a few walks (cell size, walk limit, seed, entry and exit rows, then keys) and a few event
-# streams (a key press, a text, a close request, reads).
+# streams (a key press, a text, a close request, Windows messages, page keys, reads).
 seed_corpus() {
   local dir=$build/corpus/$1
   mkdir -p "$dir"
@@ -39,6 +39,8 @@ seed_corpus() {
       printf '\x00\x00\x80\x52\x00\x00\xa5' >"$dir/seed-up-arrow"
       printf '\x00\x02\x05Hallo\x00\x03\xc0' >"$dir/seed-text-and-close"
       printf '\x00\x00\x61\x00\x01\x00\x00\x61\x40\x00\xc8' >"$dir/seed-alt-and-ctrl"
+      printf '\x00\x06\x51\x04\x00\x07\x71\x00\x04\x00\x06\x26\x02\xa5' >"$dir/seed-windows-alt-q"
+      printf '\x00\x08\x07ArrowUp\x00\x00\x08\x01q\x04\xa5' >"$dir/seed-page-keys"
       ;;
   esac
 }

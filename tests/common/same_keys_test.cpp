@@ -1,5 +1,6 @@
-// The page and the window give the same codes for the same keys: every key without a character
-// and every letter, plain and with each modifier, through both translations.
+// The window, the page and Windows give the same codes for the same keys: every key with codes of
+// its own, every letter, and a few other characters, plain and with modifiers, each sent through
+// its translation as its system reports the press.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,64 +9,124 @@
 
 #include "keymap.h"
 #include "webkeys.h"
+#include "win32keys.h"
 
 namespace {
 
-std::vector<int> fromWindow(SDL_Keycode sym, Uint16 mod) {
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
+// One key press as each system reports it: SDL's key down and the text event that follows it
+// (empty for none), the page's keydown `key`, Windows' WM_KEYDOWN and the WM_CHAR that follows it
+// (0 for none); and the modifiers held.
+struct Press {
+  SDL_Keycode sym;
+  std::string sdlText;
+  std::string pageKey;
+  unsigned virtualKey;
+  unsigned windowsChar;
+  int modifiers;
+};
+
+std::vector<int> fromWindow(const Press &p) {
+  SDL_Event events[2];
+  std::memset(events, 0, sizeof events);
+  events[0].type = SDL_KEYDOWN;
+  events[0].key.state = SDL_PRESSED;
+  events[0].key.keysym.sym = p.sym;
+  events[0].key.keysym.mod = Uint16((p.modifiers & MODIFIER_SHIFT ? KMOD_LSHIFT : 0) |
+                                    (p.modifiers & MODIFIER_CTRL ? KMOD_LCTRL : 0) |
+                                    (p.modifiers & MODIFIER_ALT ? KMOD_LALT : 0));
+  events[1].type = SDL_TEXTINPUT;
+  std::strncpy(events[1].text.text, p.sdlText.c_str(), sizeof events[1].text.text - 1);
   KeyTranslation state{};
-  TranslatedKey keys[MAX_KEYS_PER_EVENT];
   std::vector<int> codes;
-  const int count = translateEvent(state, e, keys);
-  for (int i = 0; i < count; ++i)
-    codes.insert(codes.end(), keys[i].codes, keys[i].codes + keys[i].count);
+  for (int e = 0; e < (p.sdlText.empty() ? 1 : 2); ++e) {
+    TranslatedKey keys[MAX_KEYS_PER_EVENT];
+    const int count = translateEvent(state, events[e], keys);
+    for (int i = 0; i < count; ++i)
+      codes.insert(codes.end(), keys[i].codes, keys[i].codes + keys[i].count);
+  }
   return codes;
 }
 
-std::vector<int> fromPage(const std::string &key, int modifiers) {
+std::vector<int> fromPage(const Press &p) {
   uint8_t codes[2];
-  const int count = translateWebKey(key.c_str(), modifiers, codes);
+  const int count = translateWebKey(p.pageKey.c_str(), p.modifiers, codes);
   return std::vector<int>(codes, codes + count);
 }
 
-struct Modifier {
-  Uint16 window;
-  int page;
-};
-
-constexpr Modifier MODIFIERS[] = {
-    {KMOD_NONE, 0}, {KMOD_LSHIFT, WEB_SHIFT}, {KMOD_LCTRL, WEB_CTRL}, {KMOD_LALT, WEB_ALT}};
-
-TEST(SameKeys, KeysWithoutACharacter) {
-  const std::pair<SDL_Keycode, const char *> keys[] = {
-      {SDLK_UP, "ArrowUp"},          {SDLK_DOWN, "ArrowDown"},    {SDLK_LEFT, "ArrowLeft"},
-      {SDLK_RIGHT, "ArrowRight"},    {SDLK_HOME, "Home"},         {SDLK_END, "End"},
-      {SDLK_PAGEUP, "PageUp"},       {SDLK_PAGEDOWN, "PageDown"}, {SDLK_INSERT, "Insert"},
-      {SDLK_DELETE, "Delete"},       {SDLK_ESCAPE, "Escape"},     {SDLK_RETURN, "Enter"},
-      {SDLK_BACKSPACE, "Backspace"}, {SDLK_TAB, "Tab"},
-  };
-  for (const auto &k : keys)
-    for (const Modifier &m : MODIFIERS)
-      EXPECT_EQ(fromPage(k.second, m.page), fromWindow(k.first, m.window))
-          << k.second << " " << m.page;
-  for (int f = 1; f <= 12; ++f)
-    for (const Modifier &m : MODIFIERS)
-      EXPECT_EQ(fromPage("F" + std::to_string(f), m.page),
-                fromWindow(f <= 10 ? SDLK_F1 + f - 1 : SDLK_F11 + f - 11, m.window))
-          << "F" << f << " " << m.page;
+std::vector<int> fromWindows(const Press &p) {
+  uint8_t codes[2];
+  int count = translateWin32Key(p.virtualKey, p.modifiers, codes);
+  std::vector<int> all(codes, codes + count);
+  if (p.windowsChar != 0) {
+    count = translateWin32Char(p.windowsChar, p.modifiers, codes);
+    all.insert(all.end(), codes, codes + count);
+  }
+  return all;
 }
 
-// Letters with Ctrl or Alt come from the key press in the window; plain letters from its text.
-TEST(SameKeys, LettersWithCtrlOrAlt) {
+void expectSame(const Press &p) {
+  const std::vector<int> window = fromWindow(p);
+  EXPECT_FALSE(window.empty()) << p.pageKey << " modifiers " << p.modifiers;
+  EXPECT_EQ(fromPage(p), window) << p.pageKey << " modifiers " << p.modifiers;
+  EXPECT_EQ(fromWindows(p), window) << p.pageKey << " modifiers " << p.modifiers;
+}
+
+constexpr int S = MODIFIER_SHIFT, C = MODIFIER_CTRL, A = MODIFIER_ALT;
+constexpr int MODIFIER_MIXES[] = {0, S, C, A, C | S, A | S, C | A};
+
+TEST(SameKeys, KeysWithoutACharacter) {
+  struct Names {
+    SDL_Keycode sym;
+    const char *page;
+    unsigned virtualKey;
+  };
+  const Names keys[] = {
+      {SDLK_UP, "ArrowUp", 0x26},     {SDLK_DOWN, "ArrowDown", 0x28},
+      {SDLK_LEFT, "ArrowLeft", 0x25}, {SDLK_RIGHT, "ArrowRight", 0x27},
+      {SDLK_HOME, "Home", 0x24},      {SDLK_END, "End", 0x23},
+      {SDLK_PAGEUP, "PageUp", 0x21},  {SDLK_PAGEDOWN, "PageDown", 0x22},
+      {SDLK_INSERT, "Insert", 0x2D},  {SDLK_DELETE, "Delete", 0x2E},
+  };
+  for (const Names &k : keys)
+    for (int m : MODIFIER_MIXES) expectSame({k.sym, "", k.page, k.virtualKey, 0, m});
+  for (int f = 1; f <= 12; ++f)
+    for (int m : MODIFIER_MIXES)
+      expectSame({f <= 10 ? SDLK_F1 + f - 1 : SDLK_F11 + f - 11, "", "F" + std::to_string(f),
+                  0x70u + unsigned(f) - 1, 0, m});
+}
+
+// Windows follows these presses with the control character they make; SDL sends no text for them.
+TEST(SameKeys, ControlKeys) {
+  for (int m : MODIFIER_MIXES) {
+    const bool ctrl = (m & C) != 0;
+    expectSame({SDLK_ESCAPE, "", "Escape", 0x1B, 27, m});
+    expectSame({SDLK_RETURN, "", "Enter", 0x0D, ctrl ? 10u : 13u, m});
+    expectSame({SDLK_BACKSPACE, "", "Backspace", 0x08, ctrl ? 127u : 8u, m});
+    expectSame({SDLK_TAB, "", "Tab", 0x09, 9, m});
+  }
+}
+
+// A letter's text is the letter as Shift makes it; with Ctrl, SDL sends none and Windows the
+// control character. With Ctrl and Alt together the layout decides, so that is left out here.
+TEST(SameKeys, Letters) {
   for (char letter = 'a'; letter <= 'z'; ++letter)
-    for (const Modifier &m : {MODIFIERS[2], MODIFIERS[3]})
-      EXPECT_EQ(fromPage(std::string(1, letter), m.page), fromWindow(SDL_Keycode(letter), m.window))
-          << letter << " " << m.page;
+    for (int m : {0, S, C, A, C | S, A | S}) {
+      const char typed = m & S ? char(letter - 'a' + 'A') : letter;
+      const bool ctrl = (m & C) != 0;
+      expectSame({SDL_Keycode(letter), ctrl ? "" : std::string(1, typed), std::string(1, typed),
+                  unsigned(letter - 'a' + 'A'), ctrl ? unsigned(letter - 'a' + 1) : unsigned(typed),
+                  m});
+    }
+}
+
+// Other characters come from the text on every system, also with Alt held.
+TEST(SameKeys, OtherCharacters) {
+  for (int m : {0, A}) {
+    expectSame({SDLK_1, "1", "1", 0x31, '1', m});
+    expectSame({SDLK_1, "!", "!", 0x31, '!', m | S});
+    expectSame({SDLK_SPACE, " ", " ", 0x20, ' ', m});
+    expectSame({SDLK_2, "\xC3\xA9", "\xC3\xA9", 0x32, 0xE9, m});  // é on a French keyboard
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// libFuzzer target: arbitrary window-system events (key presses with any modifiers, text, close
-// requests, anything else) through the window backend's key translation into the key queue, with
-// reads in between. Every code read is compared with a queue of whole keys kept here by the
-// queue's rules, so a lost half of a pair, a reordering or an overfull queue aborts. The window
-// thread and its lock are not part of it.
+// libFuzzer target: arbitrary keyboard events of every backend's translation (SDL events: key
+// presses with any modifiers, text, close requests, anything else; page keydowns; Windows key and
+// character messages) into the key queue, with reads in between. Every code read is compared with
+// a queue of whole keys kept here by the queue's rules, so a lost half of a pair, a reordering or
+// an overfull queue aborts. The window thread and its lock are not part of it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,8 @@
 
 #include "keymap.h"
 #include "keyqueue.h"
+#include "webkeys.h"
+#include "win32keys.h"
 
 namespace {
 
@@ -65,10 +67,10 @@ struct Input {
   uint16_t word() { return uint16_t(byte() | byte() << 8); }
 };
 
-SDL_Event eventFrom(Input &in) {
+SDL_Event eventFrom(Input &in, int kind) {
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
-  switch (in.byte() % 6) {
+  switch (kind) {
     case 0:
     case 1: {
       // Characters and the keys SDL numbers by scan code, with any mix of modifiers.
@@ -101,6 +103,30 @@ SDL_Event eventFrom(Input &in) {
   return event;
 }
 
+// The keys of one event of any backend: SDL's, a page's keydown with a `key` of up to 7 bytes, or
+// a Windows key or character message.
+int translateNext(Input &in, KeyTranslation &translation, TranslatedKey keys[MAX_KEYS_PER_EVENT]) {
+  const int kind = in.byte() % 9;
+  if (kind < 6) return translateEvent(translation, eventFrom(in, kind), keys);
+  uint8_t codes[2] = {0, 0};
+  int count;
+  if (kind == 6) {
+    const unsigned virtualKey = in.byte();
+    count = translateWin32Key(virtualKey, in.byte() & 7, codes);
+  } else if (kind == 7) {
+    const unsigned unit = in.word();
+    count = translateWin32Char(unit, in.byte() & 7, codes);
+  } else {
+    char key[8] = {};
+    const size_t length = in.byte() % sizeof key;
+    for (size_t i = 0; i < length; ++i) key[i] = char(in.byte());
+    count = translateWebKey(key, in.byte() & 15, codes);
+  }
+  if (count < 0 || count > 2) fail("codes of a key", count);
+  keys[0] = TranslatedKey{{codes[0], count == 2 ? codes[1] : uint8_t(0)}, count};
+  return count > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -115,8 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   while (in.at < in.size) {
     const uint8_t op = in.byte();
     if (op < 160) {
-      const SDL_Event event = eventFrom(in);
-      const int count = translateEvent(translation, event, keys);
+      const int count = translateNext(in, translation, keys);
       if (count < 0 || count > MAX_KEYS_PER_EVENT) fail("key count", count);
       for (int i = 0; i < count; ++i) {
         const TranslatedKey &key = keys[i];

@@ -1,0 +1,39 @@
+// The translation from a Windows window's keyboard messages to the key codes ReadKey hands out,
+// the same codes the other backends give for the same keys. Pure functions over the messages'
+// numbers, without <windows.h>, so that host tests can check them; they know nothing of the key
+// queue or the window.
+//
+// Every key press gives exactly one set of codes, whichever message carries them:
+// - WM_KEYDOWN and WM_SYSKEYDOWN carry the keys with codes of their own: Esc, Enter, Backspace
+//   and Tab (whatever is held), the keys without a character (arrows, Home, End, PgUp, PgDn, Ins,
+//   Del, F1-F12, with Shift, Ctrl or Alt), Ctrl+letter and Alt+letter.
+// - WM_CHAR and WM_SYSCHAR carry every other character, as the keyboard layout makes it: the
+//   control characters and the letters that follow those key presses give nothing there.
+// AltGr arrives as Ctrl and Alt together: a letter key then gives nothing on key down, and its
+// character, if the layout has one, comes with WM_CHAR. A close request (WM_CLOSE) is no key
+// message: the window procedure queues 0 and CLOSE_REQUEST_CODE for it itself.
+#pragma once
+
+#include <cstdint>
+
+#include "keycodes.h"
+
+// The modifier keys held, as bits: the shared ones, under the names the window procedure uses.
+constexpr int WIN32_SHIFT = MODIFIER_SHIFT;
+constexpr int WIN32_CTRL = MODIFIER_CTRL;
+constexpr int WIN32_ALT = MODIFIER_ALT;
+
+// Called by the window procedure for every WM_KEYDOWN and WM_SYSKEYDOWN, repeats included, with
+// the message's virtual-key code (wParam) and the modifiers held (WIN32_SHIFT, WIN32_CTRL,
+// WIN32_ALT as GetKeyState reports VK_SHIFT, VK_CONTROL and VK_MENU while the message is
+// handled): leaves the key's codes in codes (one code, or 0 and a second code) and returns how
+// many, 0 when the key gives none or gives its character through WM_CHAR. A WM_SYSKEYDOWN goes no
+// further than here: DefWindowProc would enter menu mode on F10 and Alt, and turn Alt+F4 into a
+// close request that queues 0, CLOSE_REQUEST_CODE a second time.
+int translateWin32Key(unsigned virtualKey, int modifiers, uint8_t codes[2]);
+
+// Called for every WM_CHAR and WM_SYSCHAR with the message's UTF-16 code unit (wParam) and the
+// modifiers held: leaves the character's code in codes and returns 1, or returns 0 for a
+// character that its key press gave codes for already, and for one beyond 255 (both halves of a
+// surrogate pair among them). A WM_SYSCHAR handed to DefWindowProc would beep.
+int translateWin32Char(unsigned utf16Unit, int modifiers, uint8_t codes[2]);
