@@ -94,4 +94,7 @@ Section "Uninstall"
   ; Only when empty: files a user put there stay.
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; This runs as a copy in a folder of the temporary folder, which NSIS deletes at the next
+  ; restart but leaves that folder, still in use at the time; its folder goes with it now.
+  RMDir /REBOOTOK "$EXEDIR"
 SectionEnd
