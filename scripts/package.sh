@@ -24,7 +24,7 @@ jobs=${PACKAGE_JOBS:-2}
 if [ "$kind" = windows ]; then
   if [ "${PACKAGE_SKIP_INSTALL:-0}" != 1 ]; then
     # g++ for the icon tool, which the build runs on this machine.
-    require_packages g++ cmake make mingw-w64 nsis
+    require_packages g++ cmake make mingw-w64 nsis zip
   fi
   build=build/package-windows
   rm -f "$build"/*.zip "$build"/*-setup.exe

@@ -11,7 +11,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
 if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages g++ cmake make mingw-w64 nsis wine xvfb xauth xdotool x11-apps x11-utils \
+  require_packages g++ cmake make mingw-w64 nsis zip wine xvfb xauth xdotool x11-apps x11-utils \
     python3
 fi
 
