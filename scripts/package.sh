@@ -5,8 +5,9 @@
 #                                in build/package, then CPack's DEB generator. Its last line of
 #                                output is the path of the .deb.
 #   scripts/package.sh windows   the Windows downloads: both programs cross-built with mingw-w64
-#                                in build/package-windows, a portable zip and an NSIS installer.
-#                                Its last two lines are the paths of the zip and the installer.
+#                                in build/windows-release (the release build the Windows tests
+#                                also use), a portable zip and an NSIS installer. Its last two
+#                                lines are the paths of the zip and the installer.
 #
 # It needs no display, and installs nothing but the build tools it lacks.
 set -euo pipefail
@@ -26,7 +27,7 @@ if [ "$kind" = windows ]; then
     # g++ for the icon tool, which the build runs on this machine.
     require_packages g++ cmake make mingw-w64 nsis zip
   fi
-  build=build/package-windows
+  build=build/windows-release
   rm -f "$build"/*.zip "$build"/*-setup.exe
   cmake -S . -B "$build" --toolchain cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -DWARNINGS_AS_ERRORS=ON >/dev/null

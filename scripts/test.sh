@@ -5,7 +5,8 @@
 # again under ThreadSanitizer, all against an X server (Xvfb) of its own, runs the unit tests of
 # the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
 # headless Chromium (scripts/web-test.sh), builds and tests both programs as Windows executables
-# under Wine (scripts/windows-test.sh) and checks the Debian package. It runs no benchmarks.
+# under Wine (scripts/windows-test.sh) and the zip and installer they are shipped in
+# (scripts/windows-package-test.sh), and checks the Debian package. It runs no benchmarks.
 #
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -76,6 +77,9 @@ WEB_REFERENCE_BUILD=build/werror scripts/web-test.sh
 # Both programs as Windows executables: cross-built with mingw-w64, the unit tests and both
 # executables under Wine, the release executables with warnings as errors.
 scripts/windows-test.sh
+# The Windows downloads: the zip and the installer built from the release executables above,
+# checked, installed into a fresh Wine prefix, started from the Start menu and uninstalled.
+scripts/windows-package-test.sh
 
 # The Debian package: built, checked, installed, started from its menu entries, removed, purged.
 scripts/package-test.sh

@@ -2,9 +2,9 @@
 # The Windows downloads' step of the test command (scripts/test.sh runs it after the Windows
 # build): builds the zip and the installer (scripts/package.sh windows), checks the zip's files
 # and both executables, then installs with the installer silently into a fresh Wine prefix
-# (build/package-windows/wine-install), starts both installed programs from their Start-menu
+# (build/windows-release/wine-install), starts both installed programs from their Start-menu
 # shortcuts under X, uninstalls silently and checks that nothing of them is left
-# (tests/package/windows_test.py). Without a DISPLAY it starts an X server of its own.
+# (tests/package/windows_package_test.py). Without a DISPLAY it starts an X server of its own.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -24,4 +24,5 @@ made=$(PACKAGE_SKIP_INSTALL=${TEST_SKIP_INSTALL:-0} scripts/package.sh windows |
 zip=$(sed -n 1p <<<"$made")
 installer=$(sed -n 2p <<<"$made")
 echo "windows-package-test.sh: checking $zip and $installer" >&2
-python3 tests/package/windows_test.py "$zip" "$installer" build/package-windows/wine-install
+python3 tests/package/windows_package_test.py "$zip" "$installer" \
+  build/windows-release/wine-install

@@ -5,7 +5,7 @@ a fresh Wine prefix, the installed files, Start-menu shortcuts and Apps & featur
 programs started from their shortcuts under the X server in DISPLAY and ended with their keys,
 and a silent uninstall after which nothing of them is left.
 
-Run by scripts/windows-package-test.sh: windows_test.py ZIP INSTALLER PREFIX, where PREFIX is
+Run by scripts/windows-package-test.sh: windows_package_test.py ZIP INSTALLER PREFIX, where PREFIX is
 the folder for the Wine prefix (removed and made anew).
 """
 
@@ -396,6 +396,6 @@ def load_tests(loader, tests, pattern):
 
 if __name__ == "__main__":
     if len(sys.argv) < 4:
-        sys.exit("usage: windows_test.py ZIP INSTALLER PREFIX [unittest options]")
+        sys.exit("usage: windows_package_test.py ZIP INSTALLER PREFIX [unittest options]")
     ZIP, INSTALLER, PREFIX = (os.path.abspath(a) for a in sys.argv[1:4])
     unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
