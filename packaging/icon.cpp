@@ -1,6 +1,7 @@
 // The menu icons of the two programs, drawn at build time by the programs' own code on the memory
 // backend: a small maze with its traced way, a few cities with their tour. It writes one PNG per
 // call and runs on the build machine only; nothing of it is installed.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 #include "maze/drawing.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
-#include "maze/trace.h"
+#include "maze/session.h"
 #include "memory.h"
 #include "tour/session.h"
 #include "tour/tour.h"
@@ -22,6 +23,8 @@ namespace {
 // spread over the whole square.
 constexpr uint32_t MAZE_SEED = 12;
 constexpr uint32_t TOUR_SEED = 1;
+// Draws of a city position before the tour picture gives up, far more than any size needs.
+constexpr int MAX_TRIES = 1000000;
 
 // The picture is drawn at `native` pixels a side in the top left corner of the drawing area and
 // shown `scale` times as large, so that 1-pixel walls and lines stay visible in a large icon.
@@ -37,19 +40,19 @@ Layout layoutFor(int size) {
 // Returns the side of the square drawn: the maze's grid, centred by the caller.
 int drawMaze(int native) {
   const bool small = native < 64;
-  cellSize = small ? 11 : 19;
   columns = rows = small ? 4 : 6;
+  // Cells as large as the menu icons' (48 and 256 pixels) where they fit, smaller where not.
+  cellSize = uint16_t(std::min(small ? 11 : 19, (native - 1) / columns));
   halfCell = uint16_t(cellSize / 2);
   walkLimit = 10;  // corridors of middle length, neither a comb nor one long snake
   drawGrid();
   clearMaze();
   SeedRandom(MAZE_SEED);
   growMaze();
-  const uint16_t entryRow = uint16_t(Random(rows) + 1);
-  const uint16_t exitRow = uint16_t(Random(rows) + 1);
-  eraseWall(1, entryRow, DIR_WEST);
-  eraseWall(columns, exitRow, DIR_EAST);
-  traceSolution(1, entryRow, columns, exitRow);
+  // The round as the game plays it: the openings, a walk given up at once, the trace, and the key
+  // read after it.
+  memory::pushKeys({CODE_ESC, ' '});
+  playRound();
   return columns * cellSize + 1;
 }
 
@@ -58,14 +61,22 @@ int drawMaze(int native) {
 int drawTourPicture(int native) {
   const bool small = native < 64;
   const int side = native - (small ? 4 : 12);
-  const int count = small ? 7 : 14;
-  const double spacing = small ? 12.0 : 24.0;
+  // The menu icons' spacing (48 and 256 pixels) where it fits, narrower with the side where not,
+  // and fewer cities where even that leaves no room: a square of side 12 holds four.
+  const int count = side < 20 ? 4 : small ? 7 : 14;
+  const double spacing =
+      small ? std::min(12.0, side * 12.0 / 44) : std::min(24.0, side * 24.0 / 116);
   const int margin = CITY_RADIUS + 1;
   SeedRandom(TOUR_SEED);
   tourCount = pendingCount = 0;
   Point cities[CITY_COUNT + 1];
   int made = 0;
-  while (made < count) {
+  for (int tries = 0; made < count; ++tries) {
+    if (tries == MAX_TRIES) {
+      std::fprintf(stderr, "icon_tool: no room for %d cities %g apart in %d pixels\n", count,
+                   spacing, side);
+      std::exit(1);
+    }
     const Point city{double(margin + int(Random(uint32_t(side - 2 * margin)))),
                      double(margin + int(Random(uint32_t(side - 2 * margin))))};
     bool apart = true;
@@ -183,9 +194,9 @@ int main(int argc, char **argv) {
     for (int x = 0; x < size; ++x) {
       const int nx = x / layout.scale - offset, ny = y / layout.scale - offset;
       const bool drawn = nx >= 0 && ny >= 0 && nx < side && ny < side;
-      const Rgb colour = palette[drawn ? area.pixels[ny][nx] : 0];
+      const Rgb color = palette[drawn ? area.pixels[ny][nx] : 0];
       uint8_t *pixel = &rgba[(size_t(y) * size + x) * 4];
-      pixel[0] = colour.r, pixel[1] = colour.g, pixel[2] = colour.b;
+      pixel[0] = color.r, pixel[1] = color.g, pixel[2] = color.b;
       pixel[3] = frameCoverage(x, y, size);
     }
   CloseGraph();
