@@ -20,9 +20,9 @@ constexpr int WIDTH = 800, HEIGHT = 600, CELL = 5, COLUMNS = 200, ROWS = 109;
 constexpr int SEGMENTS_PER_SECOND = 20000;
 constexpr int FRAMES_PER_SECOND = 60;
 
-void fill(SDL_Surface *surface, int x, int y, int w, int h, Uint32 colour) {
+void fill(SDL_Surface *surface, int x, int y, int w, int h, Uint32 color) {
   SDL_Rect r{x, y, w, h};
-  SDL_FillRect(surface, &r, colour);
+  SDL_FillRect(surface, &r, color);
 }
 
 }  // namespace

@@ -1,25 +1,49 @@
 // The porting contract: the few operations a backend supplies, one file per backend
-// (sdl_backend.cpp, win32_backend.cpp, memory_backend.cpp, web_backend.cpp). Everything else
-// behind graph.h, the drawing calls, the settings, the colour lookup, the key queue's use and the
-// pacing rule, is written once in platform.cpp and calls these. Not part of the programs'
-// interface.
+// (sdl_backend.cpp, win32_backend.cpp, memory_backend.cpp, web_backend.cpp), and what shared code
+// offers it in return. Everything else behind graph.h, the drawing calls, the settings, the colour
+// lookup, the key queue's use and the pacing rule, is written once in platform.cpp and calls
+// these. Not part of the programs' interface.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "canvas.h"
 #include "keyqueue.h"
 
-// The state shared code keeps for the backend. The pixels and the changed rectangle are touched
-// only between backendHold and backendRelease, the key queue only between backendHoldKeys and
+// ---- What shared code offers a backend ----
+
+// The state shared code keeps for the backend. The pixels and their changes are touched only
+// between backendHold and backendRelease, the key queue only between backendHoldKeys and
 // backendReleaseKeys; the drawing settings belong to the program's thread alone. A backend
-// queues a key that arrives with keyQueuePush.
-Canvas &sharedArea();
+// queues a key that arrives with keyQueuePush, and takes what changed to present with
+// canvasTakeChanges (canvas.h).
+Canvas &sharedCanvas();
 KeyQueue &sharedKeys();
 
-// Called by InitGraph with the shared area reset and the key queue empty: shows the window with
-// the whole area and returns when it is shown. A backend that cannot show one ends the process.
+// The display frame: a backend presents at most once a frame, and the pacing rule sleeps at most
+// once a frame. 60 frames a second.
+constexpr int64_t FRAME_TIME = 1000000000 / 60;
+
+// The pace of the drawing, which a backend's controls may set from any thread; the programs
+// never see it. It changes only the time between drawing calls, never the calls, the pixels or
+// ReadKey. The speed is in quarters of the normal 20,000 drawing calls a second, from 1 (a
+// quarter) to PACE_FASTEST (8 times).
+constexpr int PACE_NORMAL = 4;
+constexpr int PACE_FASTEST = 32;
+void paceSetSpeed(int quarters);
+int paceSpeed();
+void paceSetPaused(bool paused);
+bool pacePaused();
+// While paused: lets the drawing of one display frame at the current speed through.
+void paceStep();
+// Whether the drawing is to wait: paused, with no step to take.
+bool paceHeld();
+
+// ---- What a backend supplies ----
+
+// Called by InitGraph with the shared canvas reset and the key queue empty: shows the window with
+// the whole canvas and returns when it is shown. A backend that cannot show one prints one line
+// and ends the process with exit code 2.
 void backendOpen(const char *title);
 
 // Called by CloseGraph: returns when the window is gone. Nothing is presented after it.
@@ -35,14 +59,19 @@ void backendRelease();
 void backendHoldKeys();
 void backendReleaseKeys();
 
-// Called after every change to the pixels while the window is open, with the area held: has what
-// changed (the area's changed tiles, taken with canvasTakeChanges) shown within a display frame.
-// Returns at once; it never waits for the screen.
+// Called after every change to the pixels while the window is open, with the canvas held: has
+// what changed (the canvas's changed tiles, taken with canvasTakeChanges) shown within a display
+// frame. Returns at once; it never waits for the screen.
 void backendPresent();
 
 // Called by ReadKey with the key queue held (backendHoldKeys) and empty: returns, held again,
 // once a key has been queued. Blocks, without spinning, for as long as the user takes.
 void backendWaitForKey();
+
+// Called by the pacing rule while the drawing is paused (paceHeld), with nothing held: returns
+// once paceHeld may have become false. The backend that changes the pace wakes it, so that it
+// blocks without waking meanwhile; returning early is harmless, the rule looks again.
+void backendWaitForPace();
 
 // Called by the pacing rule: returns at moment on backendNow's clock, or at once when it has
 // passed. In a page this is also where the page gets to run.
@@ -51,7 +80,8 @@ void backendSleepUntil(int64_t moment);
 // Nanoseconds on a monotonic clock, read by the pacing rule.
 int64_t backendNow();
 
-// Milliseconds read by GetTickCount to seed the random source.
+// Milliseconds read by GetTickCount to seed the random source: since the system started, or
+// another count that differs from run to run where the system tells no such time.
 uint32_t backendTicks();
 
 // How far ahead of its budget the drawing may run before the pacing rule sleeps, where that is
@@ -59,20 +89,3 @@ uint32_t backendTicks();
 // at most once a frame): 0 where a frame is enough. A backend whose sleeps wake late sets it,
 // and the rule then also makes up a few times this much lag instead of forgetting it.
 extern const int64_t BACKEND_SLEEP_AHEAD;
-
-// Whether backendLogCall is to see every platform call: true while the memory backend keeps its
-// call log, false for good in the others. Tested inline, so that a call costs a backend without a
-// log one test and not a call with its arguments laid out in memory.
-extern bool backendLogging;
-
-// Records a platform call with its arguments (and InitGraph's title), in the memory backend's
-// call log; never called by the other backends' builds while backendLogging is false.
-__attribute__((cold, noinline)) void backendLogCall(const char *name,
-                                                    std::initializer_list<long> arguments,
-                                                    const char *text);
-
-// Called by shared code at every platform call, so that the call log is complete.
-inline void backendNote(const char *name, std::initializer_list<long> arguments,
-                        const char *text = "") {
-  if (backendLogging) backendLogCall(name, arguments, text);
-}

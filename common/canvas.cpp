@@ -109,9 +109,9 @@ void markDirty(Canvas &c, long x1, long y1, long x2, long y2) {
 
 // One pixel of a line or an outline, and its tile: a long diagonal line or a large circle then
 // marks only the tiles it crosses, not all those of its rectangle.
-inline void plot(Canvas &c, long x, long y, uint8_t colour) {
+inline void plot(Canvas &c, long x, long y, uint8_t color) {
   if (x >= 0 && x < CANVAS_WIDTH && y >= 0 && y < CANVAS_HEIGHT) {
-    c.pixels[y][x] = colour;
+    c.pixels[y][x] = color;
     c.changedTiles[y / TILE_HEIGHT][x / TILE_WIDTH] = 1;
   }
 }
@@ -119,14 +119,14 @@ inline void plot(Canvas &c, long x, long y, uint8_t colour) {
 // count pixels from p on in one colour. Short runs, such as a maze wall's or a marker row's few
 // pixels, are written as two overlapping stores of the same width, which costs less than a call
 // to memset or a store per pixel.
-void fillRun(uint8_t *p, long count, uint8_t colour) {
-  const uint64_t word = colour * uint64_t(0x0101010101010101);
+void fillRun(uint8_t *p, long count, uint8_t color) {
+  const uint64_t word = color * uint64_t(0x0101010101010101);
   if (count < 4) {
     if (count >= 2) {
       std::memcpy(p, &word, 2);
       std::memcpy(p + count - 2, &word, 2);
     } else if (count == 1) {
-      p[0] = colour;
+      p[0] = color;
     }
   } else if (count < 8) {
     std::memcpy(p, &word, 4);
@@ -135,17 +135,17 @@ void fillRun(uint8_t *p, long count, uint8_t colour) {
     std::memcpy(p, &word, 8);
     std::memcpy(p + count - 8, &word, 8);
   } else {
-    std::memset(p, colour, size_t(count));
+    std::memset(p, color, size_t(count));
   }
 }
 
 // A clipped horizontal run from x1 to x2 (x1 <= x2) on row y.
-void span(Canvas &c, long x1, long x2, long y, uint8_t colour) {
+void span(Canvas &c, long x1, long x2, long y, uint8_t color) {
   if (y < 0 || y >= CANVAS_HEIGHT) return;
   if (x1 < 0) x1 = 0;
   if (x2 > CANVAS_WIDTH - 1) x2 = CANVAS_WIDTH - 1;
   if (x1 > x2) return;
-  fillRun(&c.pixels[y][x1], x2 - x1 + 1, colour);
+  fillRun(&c.pixels[y][x1], x2 - x1 + 1, color);
 }
 
 bool offCanvas(long x1, long y1, long x2, long y2) {
@@ -297,13 +297,13 @@ void canvasReset(Canvas &canvas) {
 void canvasResetSettings(Canvas &canvas) {
   canvas.color = 15;
   canvas.fillColor = 15;
-  canvas.backgroundColor = 0;
   canvas.changed = true;
   std::memset(canvas.changedTiles, 1, sizeof canvas.changedTiles);
 }
 
+// The background is always black: nothing sets another.
 void canvasClear(Canvas &canvas) {
-  std::memset(canvas.pixels, canvas.backgroundColor, sizeof canvas.pixels);
+  std::memset(canvas.pixels, 0, sizeof canvas.pixels);
   markDirty(canvas, 0, 0, CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1);
 }
 
@@ -316,7 +316,7 @@ __attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x
   const long left = x1 < x2 ? x1 : x2, right = x1 < x2 ? x2 : x1;
   const long top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (offCanvas(left, top, right, bottom)) return;
-  const uint8_t colour = canvas.color;
+  const uint8_t color = canvas.color;
   canvas.changed = true;  // offCanvas said some of it is inside; plot marks its tiles
   const bool steep = bottom - top > right - left;
   // Walk along the major axis in increasing order.
@@ -331,9 +331,9 @@ __attribute__((noinline)) void slantedLine(Canvas &canvas, int x1, int y1, int x
   long u = steep ? ay : ax, v = steep ? ax : ay;
   for (long i = 0; i <= major; ++i, ++u) {
     if (steep)
-      plot(canvas, v, u, colour);
+      plot(canvas, v, u, color);
     else
-      plot(canvas, u, v, colour);
+      plot(canvas, u, v, color);
     if (error > 0) {
       v += minorStep;
       error -= 2 * major;
@@ -358,20 +358,20 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
   int top = y1 < y2 ? y1 : y2, bottom = y1 < y2 ? y2 : y1;
   if (!clipToArea(left, top, right, bottom)) return;
   markTiles(canvas, left, top, right, bottom);
-  const uint8_t colour = canvas.color;
+  const uint8_t color = canvas.color;
   const unsigned last = unsigned(right - left + bottom - top);  // one of the two differences is 0
   const unsigned step = top == bottom ? 1 : CANVAS_WIDTH;
   uint8_t *p = &canvas.pixels[unsigned(top)][unsigned(left)];
   if (last < 4) {
     // Pixels 0, last / 2, (last + 1) / 2 and last along the line cover all of up to four.
-    p[0] = colour;
-    p[(last >> 1) * step] = colour;
-    p[((last + 1) >> 1) * step] = colour;
-    p[last * step] = colour;
+    p[0] = color;
+    p[(last >> 1) * step] = color;
+    p[((last + 1) >> 1) * step] = color;
+    p[last * step] = color;
   } else if (step == 1) {
-    fillRun(p, long(last) + 1, colour);
+    fillRun(p, long(last) + 1, color);
   } else {
-    for (const uint8_t *end = p + last * CANVAS_WIDTH; p <= end; p += CANVAS_WIDTH) *p = colour;
+    for (const uint8_t *end = p + last * CANVAS_WIDTH; p <= end; p += CANVAS_WIDTH) *p = color;
   }
 }
 
@@ -380,17 +380,17 @@ void canvasLine(Canvas &canvas, int x1, int y1, int x2, int y2) {
 void canvasCircle(Canvas &canvas, int x, int y, int r) {
   if (offCanvas(long(x) - r, long(y) - r, long(x) + r, long(y) + r)) return;
   canvas.changed = true;  // offCanvas said some of it is inside; plot marks its tiles
-  const uint8_t colour = canvas.color;
+  const uint8_t color = canvas.color;
   long dx = 0, dy = r, decision = 1 - long(r);
   while (dx <= dy) {
-    plot(canvas, x + dx, y + dy, colour);
-    plot(canvas, x - dx, y + dy, colour);
-    plot(canvas, x + dx, y - dy, colour);
-    plot(canvas, x - dx, y - dy, colour);
-    plot(canvas, x + dy, y + dx, colour);
-    plot(canvas, x - dy, y + dx, colour);
-    plot(canvas, x + dy, y - dx, colour);
-    plot(canvas, x - dy, y - dx, colour);
+    plot(canvas, x + dx, y + dy, color);
+    plot(canvas, x - dx, y + dy, color);
+    plot(canvas, x + dx, y - dy, color);
+    plot(canvas, x - dx, y - dy, color);
+    plot(canvas, x + dy, y + dx, color);
+    plot(canvas, x - dy, y + dx, color);
+    plot(canvas, x + dy, y - dx, color);
+    plot(canvas, x - dy, y - dx, color);
     if (decision < 0) {
       decision += 2 * dx + 3;
     } else {

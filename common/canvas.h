@@ -24,17 +24,15 @@ constexpr int TILE_ROWS = CANVAS_HEIGHT / TILE_HEIGHT;
 static_assert(TILE_COLUMNS * TILE_WIDTH == CANVAS_WIDTH && TILE_ROWS * TILE_HEIGHT == CANVAS_HEIGHT,
               "the tiles must cover the drawing area exactly");
 
-// A rectangle of changed pixels, both corners included; empty when x1 > x2.
+// A rectangle of changed pixels, both corners included.
 struct DirtyRect {
   int x1, y1, x2, y2;
-  bool empty() const { return x1 > x2; }
 };
 
 struct Canvas {
   uint8_t pixels[CANVAS_HEIGHT][CANVAS_WIDTH];
   uint8_t color;
   uint8_t fillColor;
-  uint8_t backgroundColor;
   // Whether a drawing call wrote pixels since the backend last took the changes, and where: 1
   // for each tile it wrote into. A frame looks through the tiles, a few thousand bytes, once; a
   // drawing call only sets its few.

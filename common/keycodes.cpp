@@ -2,6 +2,8 @@
 // the same codes for the same keys.
 #include "keycodes.h"
 
+#include "graph.h"  // CODE_ESC
+
 namespace {
 
 constexpr uint8_t CONTROL_CODES[] = {CODE_ESC, CODE_ENTER, CODE_BACKSPACE, CODE_TAB};

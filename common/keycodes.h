@@ -42,11 +42,11 @@ constexpr int MODIFIER_SHIFT = 1;
 constexpr int MODIFIER_CTRL = 2;
 constexpr int MODIFIER_ALT = 4;
 
-// The codes of the four control keys.
+// The codes of the control keys other than Esc, whose code (CODE_ESC) the programs share in
+// graph.h.
 constexpr uint8_t CODE_BACKSPACE = 8;
 constexpr uint8_t CODE_TAB = 9;
 constexpr uint8_t CODE_ENTER = 13;
-constexpr uint8_t CODE_ESC = 27;
 
 // The second code a window's close request queues after 0, the same as Alt+F4's: to the programs
 // the close box is an ordinary key.

@@ -27,8 +27,14 @@ struct KeyScriptExhausted : std::runtime_error {
   KeyScriptExhausted() : std::runtime_error("ReadKey called with no scripted key left") {}
 };
 
+// Thrown by the pacing rule when the drawing is paused and the pace-wait hook leaves it paused:
+// with no window thread to resume it, the program would wait for ever.
+struct PausedForGood : std::runtime_error {
+  PausedForGood() : std::runtime_error("the drawing was paused and nothing resumed it") {}
+};
+
 // Back to the state before InitGraph: black area, no keys, empty log, logging on (where there is
-// a log).
+// a log), normal pace, no hooks.
 void reset();
 
 void pushKeys(std::initializer_list<uint8_t> codes);
@@ -48,6 +54,15 @@ void setLogging(bool on);
 // Called by ReadKey each time it finds the key queue empty, before the script is looked at: the
 // moment a window would show the program waiting for a key. The hook may push keys. nullptr: none.
 void setKeyWaitHook(void (*hook)());
+
+// Called after every drawing call, where a window would be asked to show the change: a moment
+// at which a window's controls could change the pace. The hook may set it (backend.h), but not
+// draw. nullptr: none.
+void setPresentHook(void (*hook)());
+
+// Called while the drawing is paused, where a window's program would sleep until its controls
+// resume or step it: the hook must resume or step (backend.h), or the call throws PausedForGood.
+void setPaceWaitHook(void (*hook)());
 
 // Fixes the tick count, and so Randomize's seed, at ticks, for runs that must repeat exactly.
 void fixTicks(uint32_t ticks);

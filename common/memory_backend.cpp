@@ -1,11 +1,10 @@
 // The memory backend: the shared drawing area with no window behind it. Keys come from a script
 // the test fills, and every call is logged so that tests can check the order of a round. No
 // thread and no pacing: sleeping returns at once.
-#include <time.h>
-
 #include <deque>
 
 #include "backend.h"
+#include "calllog.h"
 #include "graph.h"
 #include "memory.h"
 
@@ -15,6 +14,8 @@ std::deque<uint8_t> script;
 std::vector<memory::Call> log;
 bool shown = false;
 void (*keyWaitHook)() = nullptr;
+void (*presentHook)() = nullptr;
+void (*paceWaitHook)() = nullptr;
 bool ticksFixed = false;
 uint32_t fixedTicks;
 
@@ -22,16 +23,13 @@ uint32_t fixedTicks;
 
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
-// 0 builds the backend without its call log (the benchmarks' build): nothing then sets the flag.
-#ifndef MEMORY_CALL_LOG
-#define MEMORY_CALL_LOG 1
-#endif
+#if PLATFORM_CALL_LOG
+bool callLogging = true;
 
-bool backendLogging = MEMORY_CALL_LOG;
-
-void backendLogCall(const char *name, std::initializer_list<long> arguments, const char *text) {
+void logCall(const char *name, std::initializer_list<long> arguments, const char *text) {
   log.push_back(memory::Call{name, arguments, text});
 }
+#endif
 
 void backendOpen(const char *) {
   shown = true;
@@ -45,7 +43,9 @@ void backendHold() {}
 void backendRelease() {}
 void backendHoldKeys() {}
 void backendReleaseKeys() {}
-void backendPresent() {}
+void backendPresent() {
+  if (presentHook != nullptr) presentHook();
+}
 
 // The next scripted key goes into the queue: one code, or 0 with the code after it.
 void backendWaitForKey() {
@@ -64,10 +64,11 @@ void backendWaitForKey() {
 
 void backendSleepUntil(int64_t) {}
 
-int64_t backendNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+// No thread can change the pace while the program's thread waits here: the hook is the only one
+// who can, and a pause it leaves in place would never end.
+void backendWaitForPace() {
+  if (paceWaitHook != nullptr) paceWaitHook();
+  if (paceHeld()) throw memory::PausedForGood();
 }
 
 uint32_t backendTicks() {
@@ -79,15 +80,19 @@ namespace memory {
 
 void reset() {
   CloseGraph();
-  canvasReset(sharedArea());
-  canvasForgetChanges(sharedArea());
+  canvasReset(sharedCanvas());
+  canvasForgetChanges(sharedCanvas());
   keyQueueClear(sharedKeys());
   script.clear();
   log.clear();
-#if MEMORY_CALL_LOG
-  backendLogging = true;
+#if PLATFORM_CALL_LOG
+  callLogging = true;
 #endif
   keyWaitHook = nullptr;
+  presentHook = nullptr;
+  paceWaitHook = nullptr;
+  paceSetPaused(false);
+  paceSetSpeed(PACE_NORMAL);
   ticksFixed = false;
 }
 
@@ -102,10 +107,10 @@ size_t keysLeft() {
 }
 
 const Canvas &canvas() {
-  return sharedArea();
+  return sharedCanvas();
 }
 uint8_t pixel(int x, int y) {
-  return sharedArea().pixels[y][x];
+  return sharedCanvas().pixels[y][x];
 }
 bool windowOpen() {
   return shown;
@@ -118,14 +123,20 @@ void clearCalls() {
   log.clear();
 }
 void setLogging(bool on) {
-#if MEMORY_CALL_LOG
-  backendLogging = on;
+#if PLATFORM_CALL_LOG
+  callLogging = on;
 #else
   (void)on;
 #endif
 }
 void setKeyWaitHook(void (*hook)()) {
   keyWaitHook = hook;
+}
+void setPresentHook(void (*hook)()) {
+  presentHook = hook;
+}
+void setPaceWaitHook(void (*hook)()) {
+  paceWaitHook = hook;
 }
 void fixTicks(uint32_t ticks) {
   ticksFixed = true;

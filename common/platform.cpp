@@ -1,55 +1,98 @@
 // The platform calls of graph.h, written once for every backend: the drawing calls over the
-// shared area, the settings, the colour lookup, the key queue's use and the pacing rule. The
-// backend behind them (backend.h) only shows the area, waits, sleeps and tells the time.
+// shared canvas, the settings, the colour lookup, the key queue's use and the pacing rule. The
+// backend behind them (backend.h) only shows the canvas, waits, sleeps and tells the time.
+#include <atomic>
+
 #include "backend.h"
+#include "calllog.h"
 #include "graph.h"
 
 namespace {
 
-// Drawing calls beyond this rate wait, so that a maze visibly grows on screen.
+// Drawing calls beyond this rate wait, so that a maze visibly grows on screen: the rate at the
+// normal pace, PACE_NORMAL.
 constexpr int DRAWING_CALLS_PER_SECOND = 20000;
 // How many drawing calls go by between two looks at the clock.
 constexpr int PACING_BATCH = 50;
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
-// One display frame. The drawing sleeps once a frame's worth of its budget lies ahead of the
-// clock, so the program's thread wakes once a frame, not once a batch; and a drawing program
-// that falls behind its budget still lets the backend run this often.
-constexpr int64_t FRAME_TIME = NANOSECONDS_PER_SECOND / 60;
-constexpr int64_t FRAME_AHEAD = FRAME_TIME - BATCH_TIME;
+static_assert(BATCH_TIME * PACE_NORMAL % PACE_FASTEST == 0, "every speed's batch time is exact");
 // Lag up to this many times BACKEND_SLEEP_AHEAD (a sleep that woke late, a busy moment of the
 // machine) is made up by drawing on without sleeping; a longer pause is not banked as credit for
 // a burst. Where sleeps are exact (BACKEND_SLEEP_AHEAD 0) every lag is forgotten at once.
 constexpr int64_t CATCH_UP_SLEEPS = 4;
 
-Canvas area;
+Canvas canvas;
 KeyQueue keys;
 bool windowOpen = false;
 // Nothing drawn since the pixels were last made black, so InitGraph need not clear them again:
-// clearing the untouched static area would fault in every page of it on the way to the first
+// clearing the untouched static canvas would fault in every page of it on the way to the first
 // window.
-bool areaBlank = true;
+bool canvasBlank = true;
 
+// The pace, set by the backend from any thread. Relaxed: the drawing only needs to see a change
+// soon, and backendWaitForPace orders the wake-up itself.
+std::atomic<int> speed{PACE_NORMAL};
+std::atomic<int64_t> speedBatchTime{BATCH_TIME};  // a batch's share of the budget at that speed
+std::atomic<bool> paused{false};
+std::atomic<int> stepsAsked{0};
+// How many times the drawing has been paused: tells the pause a step was taken in.
+std::atomic<unsigned> pauses{0};
+
+// The program's thread only.
 int64_t budgetEnd;  // on backendNow's clock
 int64_t lastSleep;
 int callsSinceCheck;
+// Drawing calls left of the step being taken while paused, and the pause it was taken in.
+int stepCallsLeft;
+unsigned stepPause;
 
 void restartBudget() {
   budgetEnd = lastSleep = backendNow();
   callsSinceCheck = 0;
 }
 
-// Called before every drawing call: a running budget of DRAWING_CALLS_PER_SECOND, kept by
-// deadline and looked at once per batch, slept off once per frame. Time the program spends
-// elsewhere is not banked as credit for a later burst; waiting for a key starts it afresh.
+// Called at a drawing call while paused: lets it through when a step has calls left or is asked
+// for, and otherwise sleeps until the pace lets the drawing go on. A pause earns no credit.
+// Kept out of line: the drawing calls it only while paused.
+__attribute__((cold, noinline)) void waitWhilePaused() {
+  // A step cut short by a resume is not left over for the next pause.
+  if (stepCallsLeft > 0 && stepPause == pauses.load(std::memory_order_relaxed)) {
+    --stepCallsLeft;
+    return;
+  }
+  while (paused.load(std::memory_order_relaxed)) {
+    int asked = stepsAsked.load(std::memory_order_relaxed);
+    if (asked > 0 && stepsAsked.compare_exchange_weak(asked, asked - 1)) {
+      // A display frame's drawing at the current speed, this call included.
+      const int frameCalls = int(DRAWING_CALLS_PER_SECOND * paceSpeed() * FRAME_TIME /
+                                 (PACE_NORMAL * NANOSECONDS_PER_SECOND));
+      stepCallsLeft = frameCalls > 1 ? frameCalls - 1 : 0;
+      stepPause = pauses.load(std::memory_order_relaxed);
+      break;
+    }
+    if (asked == 0) backendWaitForPace();
+  }
+  restartBudget();
+}
+
+// Called before every drawing call: a running budget of the pace's rate, kept by deadline and
+// looked at once per batch, slept off once per frame. Time the program spends elsewhere is not
+// banked as credit for a later burst; waiting for a key starts it afresh.
 void pace() {
+  if (paused.load(std::memory_order_relaxed)) waitWhilePaused();
   if (++callsSinceCheck < PACING_BATCH) return;
   callsSinceCheck = 0;
   const int64_t now = backendNow();
-  budgetEnd += BATCH_TIME;
+  const int64_t batchTime = speedBatchTime.load(std::memory_order_relaxed);
+  budgetEnd += batchTime;
   const int64_t catchUpLimit = CATCH_UP_SLEEPS * BACKEND_SLEEP_AHEAD;
   if (budgetEnd < now - catchUpLimit) budgetEnd = now - catchUpLimit;
-  const int64_t ahead = BACKEND_SLEEP_AHEAD > FRAME_AHEAD ? BACKEND_SLEEP_AHEAD : FRAME_AHEAD;
+  // The drawing sleeps once a frame's worth of its budget lies ahead of the clock, so the
+  // program's thread wakes once a frame, not once a batch; and a drawing program that falls
+  // behind its budget still lets the backend run this often.
+  const int64_t frameAhead = FRAME_TIME - batchTime;
+  const int64_t ahead = BACKEND_SLEEP_AHEAD > frameAhead ? BACKEND_SLEEP_AHEAD : frameAhead;
   if (budgetEnd - now >= ahead || now - lastSleep >= FRAME_TIME) {
     backendSleepUntil(budgetEnd);
     lastSleep = backendNow();
@@ -62,15 +105,43 @@ void beginDrawing() {
 }
 
 void endDrawing() {
-  areaBlank = false;
+  canvasBlank = false;
   if (windowOpen) backendPresent();
   backendRelease();
 }
 
 }  // namespace
 
-Canvas &sharedArea() {
-  return area;
+void paceSetSpeed(int quarters) {
+  quarters = quarters < 1 ? 1 : quarters > PACE_FASTEST ? PACE_FASTEST : quarters;
+  speedBatchTime.store(BATCH_TIME * PACE_NORMAL / quarters, std::memory_order_relaxed);
+  speed.store(quarters, std::memory_order_relaxed);
+}
+
+int paceSpeed() {
+  return speed.load(std::memory_order_relaxed);
+}
+
+void paceSetPaused(bool pause) {
+  if (pause && !pacePaused()) pauses.fetch_add(1, std::memory_order_relaxed);
+  if (!pause) stepsAsked.store(0, std::memory_order_relaxed);
+  paused.store(pause, std::memory_order_relaxed);
+}
+
+bool pacePaused() {
+  return paused.load(std::memory_order_relaxed);
+}
+
+void paceStep() {
+  if (pacePaused()) stepsAsked.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool paceHeld() {
+  return pacePaused() && stepsAsked.load(std::memory_order_relaxed) == 0;
+}
+
+Canvas &sharedCanvas() {
+  return canvas;
 }
 
 KeyQueue &sharedKeys() {
@@ -78,13 +149,13 @@ KeyQueue &sharedKeys() {
 }
 
 void InitGraph(int16_t &driver, int16_t &mode, const char *title) {
-  backendNote("InitGraph", {driver, mode}, title);
+  noteCall("InitGraph", {driver, mode}, title);
   backendHold();
-  if (areaBlank)
-    canvasResetSettings(area);
+  if (canvasBlank)
+    canvasResetSettings(canvas);
   else
-    canvasReset(area);
-  areaBlank = true;
+    canvasReset(canvas);
+  canvasBlank = true;
   if (windowOpen) {
     // A second InitGraph starts the open window afresh.
     backendPresent();
@@ -101,61 +172,61 @@ void InitGraph(int16_t &driver, int16_t &mode, const char *title) {
 }
 
 void CloseGraph() {
-  backendNote("CloseGraph", {});
+  noteCall("CloseGraph", {});
   if (!windowOpen) return;
   windowOpen = false;
   backendClose();
 }
 
 void ClearDevice() {
-  backendNote("ClearDevice", {});
+  noteCall("ClearDevice", {});
   beginDrawing();
-  canvasClear(area);
+  canvasClear(canvas);
   endDrawing();
 }
 
-void SetColor(uint16_t colour) {
-  backendNote("SetColor", {colour});
-  area.color = uint8_t(colour);
+void SetColor(uint16_t color) {
+  noteCall("SetColor", {color});
+  canvas.color = uint8_t(color);
 }
 
-void SetFillStyle(uint16_t pattern, uint16_t colour) {
-  backendNote("SetFillStyle", {pattern, colour});
-  area.fillColor = uint8_t(colour);
+void SetFillStyle(uint16_t pattern, uint16_t color) {
+  noteCall("SetFillStyle", {pattern, color});
+  canvas.fillColor = uint8_t(color);
 }
 
 void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
-  backendNote("SetLineStyle", {style, pattern, thickness});
+  noteCall("SetLineStyle", {style, pattern, thickness});
 }
 
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  backendNote("Line", {x1, y1, x2, y2});
+  noteCall("Line", {x1, y1, x2, y2});
   beginDrawing();
-  canvasLine(area, x1, y1, x2, y2);
+  canvasLine(canvas, x1, y1, x2, y2);
   endDrawing();
 }
 
 void Circle(int16_t x, int16_t y, uint16_t r) {
-  backendNote("Circle", {x, y, r});
+  noteCall("Circle", {x, y, r});
   beginDrawing();
-  canvasCircle(area, x, y, r);
+  canvasCircle(canvas, x, y, r);
   endDrawing();
 }
 
 void FillEllipse(int16_t x, int16_t y, uint16_t rx, uint16_t ry) {
-  backendNote("FillEllipse", {x, y, rx, ry});
+  noteCall("FillEllipse", {x, y, rx, ry});
   beginDrawing();
-  canvasFillEllipse(area, x, y, rx, ry);
+  canvasFillEllipse(canvas, x, y, rx, ry);
   endDrawing();
 }
 
 int16_t GetMaxX() {
-  backendNote("GetMaxX", {});
+  noteCall("GetMaxX", {});
   return CANVAS_WIDTH - 1;
 }
 
 int16_t GetMaxY() {
-  backendNote("GetMaxY", {});
+  noteCall("GetMaxY", {});
   return CANVAS_HEIGHT - 1;
 }
 
@@ -164,14 +235,14 @@ uint8_t ReadKey() {
   while (keyQueueEmpty(keys)) backendWaitForKey();
   const uint8_t code = keyQueuePop(keys);
   backendReleaseKeys();
-  backendNote("ReadKey", {code});
+  noteCall("ReadKey", {code});
   // Waiting for a key earns no drawing credit.
   restartBudget();
   return code;
 }
 
 uint16_t RGBColor(uint8_t red, uint8_t green, uint8_t blue) {
-  backendNote("RGBColor", {red, green, blue});
+  noteCall("RGBColor", {red, green, blue});
   return nearestPaletteEntry(red, green, blue);
 }
 

@@ -1,14 +1,14 @@
-// The random source, the same for every backend. The generator is the 32-bit Mersenne Twister,
-// draw for draw std::mt19937 (twister.h), in that generator's default initial state until it is
+// The random source, the same for every backend. Its engine is the 32-bit Mersenne Twister,
+// draw for draw std::mt19937 (twister.h), in that engine's default initial state until it is
 // first seeded, so draws made before any seeding repeat at every start.
-#include "backend.h"
+#include "calllog.h"
 #include "graph.h"
 #include "twister.h"
 
 namespace {
 
 // Constant-initialised: ready before any constructor of the program runs.
-Twister generator = seededTwister(Twister::DEFAULT_SEED);
+Twister engine = seededTwister(Twister::DEFAULT_SEED);
 
 }  // namespace
 
@@ -17,21 +17,21 @@ Twister generator = seededTwister(Twister::DEFAULT_SEED);
 // worked out (a second division) for the rare draw below n; where n is a constant known inline,
 // such as the maze's four directions, the divisions become a mask and a comparison with 0.
 uint32_t Random(uint32_t n) {
-  backendNote("Random", {long(n)});
+  noteCall("Random", {long(n)});
   if (n <= 1) return 0;
   for (;;) {
-    const uint32_t draw = twisterDraw(generator);
+    const uint32_t draw = twisterDraw(engine);
     if (draw >= n || draw >= uint32_t(-n) % n) return draw % n;
   }
 }
 
 void Randomize() {
   const uint32_t ticks = GetTickCount();
-  backendNote("Randomize", {long(ticks)});
-  twisterSeed(generator, ticks);
+  noteCall("Randomize", {long(ticks)});
+  twisterSeed(engine, ticks);
 }
 
 void SeedRandom(uint32_t seed) {
-  backendNote("SeedRandom", {long(seed)});
-  twisterSeed(generator, seed);
+  noteCall("SeedRandom", {long(seed)});
+  twisterSeed(engine, seed);
 }

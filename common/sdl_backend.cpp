@@ -21,8 +21,8 @@
 
 namespace {
 
-// The window is presented at most this often (about 60 frames a second).
-constexpr Uint32 FRAME_MS = 16;
+// The window is presented at most once a display frame.
+constexpr Uint32 FRAME_MS = Uint32(FRAME_TIME / 1000000);
 constexpr int EXIT_NO_WINDOW = 2;
 constexpr int EXIT_DISPLAY_LOST = 3;
 
@@ -43,6 +43,11 @@ bool presentRequested;
 
 pthread_mutex_t keyLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t keyArrived = PTHREAD_COND_INITIALIZER;
+
+// The window thread changes the pace under paceLock and signals paceChanged, so that a paused
+// drawing wakes only then.
+pthread_mutex_t paceLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t paceChanged = PTHREAD_COND_INITIALIZER;
 
 pthread_mutex_t startLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t startChanged = PTHREAD_COND_INITIALIZER;
@@ -185,7 +190,7 @@ bool present(bool everything, bool &ticking) {
   SDL_Rect rects[MAX_PRESENT_RECTS];
   int count = 0;
   pthread_mutex_lock(&drawLock);
-  Canvas &area = sharedArea();
+  Canvas &area = sharedCanvas();
   // While the pixels change, the thread looks again a frame later of its own accord, so that an
   // animation costs one timed wake-up a frame and no wake-up event; once a frame finds nothing
   // new, the next change wakes it.
@@ -345,15 +350,12 @@ void wake(WakeReason reason) {
 // On a thread of our own the shared rule's frame ahead is enough.
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
-bool backendLogging = false;
-void backendLogCall(const char *, std::initializer_list<long>, const char *) {}
-
 void backendOpen(const char *title) {
   windowState = WINDOW_STARTING;
   closeWoken = false;
   presentRequested = false;
   // The window thread shows the whole area when it opens.
-  canvasForgetChanges(sharedArea());
+  canvasForgetChanges(sharedCanvas());
   const char *why = "cannot start the window thread";
   if (pthread_create(&windowThread, nullptr, windowMain, const_cast<char *>(title)) == 0) {
     pthread_mutex_lock(&startLock);
@@ -397,7 +399,7 @@ void backendReleaseKeys() {
 // Wakes the window thread for the first change after a frame that found none; while changes go
 // on, it looks for them itself once a frame (present's ticking).
 void backendPresent() {
-  if (presentRequested || !sharedArea().changed) return;
+  if (presentRequested || !sharedCanvas().changed) return;
   presentRequested = true;
   wake(WAKE_PRESENT);
 }
@@ -406,12 +408,10 @@ void backendWaitForKey() {
   pthread_cond_wait(&keyArrived, &keyLock);
 }
 
-// The monotonic clock in nanoseconds, from the C library rather than <chrono>, whose clock would
-// load the whole C++ runtime library at every start.
-int64_t backendNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * NANOSECONDS_PER_SECOND + now.tv_nsec;
+void backendWaitForPace() {
+  pthread_mutex_lock(&paceLock);
+  while (paceHeld()) pthread_cond_wait(&paceChanged, &paceLock);
+  pthread_mutex_unlock(&paceLock);
 }
 
 void backendSleepUntil(int64_t moment) {
@@ -421,7 +421,7 @@ void backendSleepUntil(int64_t moment) {
   }
 }
 
-// Milliseconds since the system started.
+// Milliseconds since the system started: the monotonic clock counts from the boot.
 uint32_t backendTicks() {
   return uint32_t(uint64_t(backendNow()) / 1000000u);
 }

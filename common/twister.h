@@ -23,7 +23,7 @@ constexpr void twisterSeed(Twister &t, uint32_t seed) {
   t.next = Twister::SIZE;
 }
 
-// A generator seeded with seed, as std::mt19937(seed) is; constant where seed is.
+// An engine seeded with seed, as std::mt19937(seed) is; constant where seed is.
 constexpr Twister seededTwister(uint32_t seed) {
   Twister t{};
   twisterSeed(t, seed);

@@ -47,19 +47,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webKeyDown(int modifiers) {
 // changes, whose runs of tiles the page converts and whose rectangles it puts on its canvas.
 // Returns the number of runs, 0 when nothing changed.
 extern "C" EMSCRIPTEN_KEEPALIVE int webTakeChanges() {
-  canvasTakeChanges(sharedArea(), changes);
+  canvasTakeChanges(sharedCanvas(), changes);
   return changes.runCount;
 }
 
 // Sleeps cost a trip through the browser's timers, clamped to about 4 ms when chained: at most
 // one a display frame.
-const int64_t BACKEND_SLEEP_AHEAD = 1000000000 / 60;
-
-bool backendLogging = false;
-void backendLogCall(const char *, std::initializer_list<long>, const char *) {}
+const int64_t BACKEND_SLEEP_AHEAD = FRAME_TIME;
 
 void backendOpen(const char *title) {
-  Canvas &area = sharedArea();
+  Canvas &area = sharedCanvas();
   pageOpen(title, &area.pixels[0][0], defaultPalette(), keyText, int(sizeof keyText), changes.runs,
            &changes.rectCount, changes.rects);
 }
@@ -79,6 +76,11 @@ void backendPresent() {
 
 void backendWaitForKey() {
   pageWaitForKey();
+}
+
+// Nothing on the page pauses the drawing yet: a pause would be looked at once a frame.
+void backendWaitForPace() {
+  while (paceHeld()) emscripten_sleep(unsigned(FRAME_TIME / NANOSECONDS_PER_MILLISECOND));
 }
 
 void backendSleepUntil(int64_t moment) {

@@ -1,5 +1,5 @@
 // The Win32 backend: one window on a thread of its own, which makes every user32 and gdi32 call,
-// shows the shared drawing area through an 8-bit DIB with the default palette and turns keyboard
+// shows the shared canvas through an 8-bit DIB with the default palette and turns keyboard
 // messages into key codes. Plain Win32 (kernel32, user32, gdi32), no other library; it adds no
 // drawing of its own, and it opens a real window or ends the program.
 #define WIN32_LEAN_AND_MEAN
@@ -18,8 +18,6 @@
 
 namespace {
 
-// The window is presented at most this often (about 60 frames a second).
-constexpr int64_t FRAME_NANOSECONDS = 16000000;
 constexpr int EXIT_NO_WINDOW = 2;
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 // The DPI at which Windows scales nothing (100 %).
@@ -33,7 +31,7 @@ constexpr UINT WM_APP_CLOSE = WM_APP + 2;
 // The timer that presents while Windows runs a modal loop of its own (moving the window, the
 // system menu), where the window thread's loop does not run.
 constexpr UINT_PTR MODAL_FRAME_TIMER = 1;
-constexpr UINT MODAL_FRAME_MS = 16;
+constexpr UINT MODAL_FRAME_MS = UINT(FRAME_TIME / 1000000);
 
 constexpr wchar_t WINDOW_CLASS[] = L"GraphWindow";
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -43,7 +41,7 @@ enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 
 // Slim reader/writer locks and condition variables: statically initialised, nothing to tear down
 // when the process ends from either thread.
-// drawLock guards the shared area's pixels (backendHold) and presentRequested.
+// drawLock guards the shared canvas's pixels (backendHold) and presentRequested.
 SRWLOCK drawLock = SRWLOCK_INIT;
 // The window thread will show the next change without being told, since a WM_APP_PRESENT is on
 // its way or since it looks for changes once a frame while things change.
@@ -51,6 +49,11 @@ bool presentRequested;
 
 SRWLOCK keyLock = SRWLOCK_INIT;
 CONDITION_VARIABLE keyArrived = CONDITION_VARIABLE_INIT;
+
+// Whoever changes the pace does it under paceLock and wakes paceChanged, so that a paused drawing
+// wakes only then.
+SRWLOCK paceLock = SRWLOCK_INIT;
+CONDITION_VARIABLE paceChanged = CONDITION_VARIABLE_INIT;
 
 SRWLOCK startLock = SRWLOCK_INIT;
 CONDITION_VARIABLE startChanged = CONDITION_VARIABLE_INIT;
@@ -64,12 +67,12 @@ HANDLE windowThread;
 HWND window;
 
 // The window thread only.
-// What the window shows, copied from the shared area at each present, so that a repaint needs
+// What the window shows, copied from the shared canvas at each present, so that a repaint needs
 // no lock and the program's thread is held up only for the copy.
 uint8_t shown[CANVAS_HEIGHT][CANVAS_WIDTH];
 struct PaletteBitmapInfo {
   BITMAPINFOHEADER header;
-  RGBQUAD colours[PALETTE_SIZE];
+  RGBQUAD colors[PALETTE_SIZE];
 };
 PaletteBitmapInfo bitmapInfo;
 CanvasChanges changes;
@@ -304,7 +307,7 @@ void armFrame(int64_t due) {
   SetWaitableTimer(frameTimer, &relative, 0, nullptr, nullptr, FALSE);
 }
 
-// Shows what changed since the last present: the changed tiles are copied out of the shared area
+// Shows what changed since the last present: the changed tiles are copied out of the shared canvas
 // under its lock, and put on the screen after it. While the pixels change, the thread looks again
 // a frame later of its own accord, so that an animation costs one timed wake-up a frame and no
 // message; once a frame finds nothing new, the next change posts one.
@@ -312,14 +315,14 @@ void present(HWND hwnd) {
   frameArmed = false;
   lastPresent = backendNow();
   AcquireSRWLockExclusive(&drawLock);
-  Canvas &area = sharedArea();
-  const bool ticking = area.changed;
+  Canvas &canvas = sharedCanvas();
+  const bool ticking = canvas.changed;
   presentRequested = ticking;
-  canvasTakeChanges(area, changes);
+  canvasTakeChanges(canvas, changes);
   for (int i = 0; i < changes.runCount; ++i) {
     const DirtyRect r = tileRunRect(changes.runs[i]);
     for (int y = r.y1; y <= r.y2; ++y)
-      std::memcpy(&shown[y][r.x1], &area.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
+      std::memcpy(&shown[y][r.x1], &canvas.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
   }
   ReleaseSRWLockExclusive(&drawLock);
   if (changes.rectCount > 0) {
@@ -333,12 +336,12 @@ void present(HWND hwnd) {
       ReleaseDC(hwnd, dc);
     }
   }
-  if (ticking) armFrame(lastPresent + FRAME_NANOSECONDS);
+  if (ticking) armFrame(lastPresent + FRAME_TIME);
 }
 
 // A present asked for: now, when a frame has gone by since the last one, else at the frame's end.
 void requestPresent(HWND hwnd) {
-  const int64_t due = lastPresent + FRAME_NANOSECONDS;
+  const int64_t due = lastPresent + FRAME_TIME;
   if (backendNow() >= due)
     present(hwnd);
   else
@@ -519,8 +522,8 @@ DWORD WINAPI windowMain(void *title) {
   lastPresent = backendNow();
   // The whole area, black as InitGraph left it, is what the window shows first.
   AcquireSRWLockExclusive(&drawLock);
-  std::memcpy(shown, sharedArea().pixels, sizeof shown);
-  canvasForgetChanges(sharedArea());
+  std::memcpy(shown, sharedCanvas().pixels, sizeof shown);
+  canvasForgetChanges(sharedCanvas());
   presentRequested = false;
   ReleaseSRWLockExclusive(&drawLock);
   ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -568,9 +571,6 @@ void waitUntil(HANDLE timer, int64_t moment) {
 // On a thread of its own the shared rule's frame ahead is enough.
 const int64_t BACKEND_SLEEP_AHEAD = 0;
 
-bool backendLogging = false;
-void backendLogCall(const char *, std::initializer_list<long>, const char *) {}
-
 void backendOpen(const char *title) {
   becomeDpiAware();
   const PaletteBitmapInfo empty{};
@@ -583,7 +583,7 @@ void backendOpen(const char *title) {
   bitmapInfo.header.biClrUsed = PALETTE_SIZE;
   const Rgb *palette = defaultPalette();
   for (int i = 0; i < PALETTE_SIZE; ++i)
-    bitmapInfo.colours[i] = RGBQUAD{palette[i].b, palette[i].g, palette[i].r, 0};
+    bitmapInfo.colors[i] = RGBQUAD{palette[i].b, palette[i].g, palette[i].r, 0};
   bool highResolution = false;
   if (sleepTimer == nullptr) sleepTimer = createTimer(highResolution);
   systemTimerFine = !highResolution;
@@ -636,13 +636,19 @@ void backendReleaseKeys() {
 // Tells the window thread of the first change after a frame that found none; while changes go
 // on, it looks for them itself once a frame (present's ticking).
 void backendPresent() {
-  if (presentRequested || !sharedArea().changed) return;
+  if (presentRequested || !sharedCanvas().changed) return;
   presentRequested = true;
   PostMessageW(window, WM_APP_PRESENT, 0, 0);
 }
 
 void backendWaitForKey() {
   SleepConditionVariableSRW(&keyArrived, &keyLock, INFINITE, 0);
+}
+
+void backendWaitForPace() {
+  AcquireSRWLockExclusive(&paceLock);
+  while (paceHeld()) SleepConditionVariableSRW(&paceChanged, &paceLock, INFINITE, 0);
+  ReleaseSRWLockExclusive(&paceLock);
 }
 
 // The performance counter in nanoseconds.

@@ -5,12 +5,15 @@
 #include "graph.h"
 #include "grid.h"
 
-static constexpr uint16_t WALL_COLOUR = 4;
-static constexpr uint16_t BACKGROUND_COLOUR = 0;
+namespace {
+
+constexpr uint16_t WALL_COLOR = 4;
+
+}  // namespace
 
 void drawGrid() {
   const uint16_t s = cellSize;
-  SetColor(WALL_COLOUR);
+  SetColor(WALL_COLOR);
   const uint16_t height = uint16_t(rows * s);
   for (uint16_t i = 0; i <= columns; ++i) {
     const uint16_t x = uint16_t(i * s);
@@ -27,7 +30,7 @@ void drawGrid() {
 // crossings survive every erasure, the entry and exit openings included.
 void eraseWall(uint16_t column, uint16_t row, uint8_t direction) {
   const int16_t s = int16_t(cellSize);
-  SetColor(BACKGROUND_COLOUR);
+  SetColor(BACKGROUND_COLOR);
   const int16_t x0 = int16_t((column - 1) * cellSize);
   const int16_t y0 = int16_t((row - 1) * cellSize);
   switch (direction) {
@@ -50,9 +53,9 @@ void eraseWall(uint16_t column, uint16_t row, uint8_t direction) {
 
 // The radius keeps the disc inside the cell's interior for every cell size, so painting it over
 // in the background colour removes it without touching a wall.
-void drawMarker(uint16_t column, uint16_t row, uint16_t colour) {
-  SetFillStyle(1, colour);
-  SetColor(colour);
+void drawMarker(uint16_t column, uint16_t row, uint16_t color) {
+  SetFillStyle(1, color);
+  SetColor(color);
   const uint16_t radius = uint16_t((cellSize + 3) / 7);  // cellSize / 7 to the nearest; never a tie
   FillEllipse(int16_t(column * cellSize - halfCell), int16_t(row * cellSize - halfCell), radius,
               radius);

@@ -14,13 +14,17 @@ uint16_t columns;
 uint16_t rows;
 uint16_t walkLimit;
 
+namespace {
+
 // The largest count of cells whose far grid line stays below maxCoordinate: a quotient that
 // comes out whole would put that line on the edge itself, so it loses one cell.
-static uint16_t cellsAlong(int16_t maxCoordinate) {
+uint16_t cellsAlong(int16_t maxCoordinate) {
   double quotient = double(maxCoordinate) / double(cellSize);
   if (quotient == std::floor(quotient)) quotient -= 1.0;
   return uint16_t(quotient);
 }
+
+}  // namespace
 
 void chooseRoundSize() {
   // random(96) + 5 reaches 100; sizes above 95 are drawn again rather than clamped, so that

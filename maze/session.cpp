@@ -10,8 +10,6 @@
 #include "trace.h"
 #include "walk.h"
 
-static constexpr uint8_t KEY_ESC = 27;
-
 uint8_t lastKey;
 
 // The openings are drawn only; they never become passage bits, so neither the walk nor the trace
@@ -37,7 +35,7 @@ int runSinuaro() {
     generateMaze();
     playRound();
     lastKey = ReadKey();
-  } while (lastKey != KEY_ESC);
+  } while (lastKey != CODE_ESC);
   CloseGraph();
   return 0;
 }

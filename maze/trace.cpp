@@ -6,14 +6,15 @@
 #include "drawing.h"
 #include "grid.h"
 
-static constexpr uint16_t ROUTE_COLOUR = 15;
-static constexpr uint16_t BACKGROUND_COLOUR = 0;
+namespace {
 
-static constexpr uint8_t turnRight(uint8_t heading) {
+constexpr uint16_t ROUTE_COLOR = 15;
+
+constexpr uint8_t turnRight(uint8_t heading) {
   return heading == DIR_EAST ? DIR_SOUTH : uint8_t(heading >> 1);
 }
 
-static constexpr uint8_t turnLeft(uint8_t heading) {
+constexpr uint8_t turnLeft(uint8_t heading) {
   uint8_t turned = uint8_t(heading << 1);
   if (turned > 8) turned = uint8_t(turned >> 4);
   return turned;
@@ -21,10 +22,10 @@ static constexpr uint8_t turnLeft(uint8_t heading) {
 
 // Cells are stepped through as one array, grid's rows laid end to end: a step east or west is a
 // whole column of cells.
-static constexpr int COLUMN_CELLS = MAX_ROWS + 2;
+constexpr int COLUMN_CELLS = MAX_ROWS + 2;
 
 // A heading's step in cells of that array.
-static constexpr int cellStep(uint8_t heading) {
+constexpr int cellStep(uint8_t heading) {
   switch (heading) {
     case DIR_EAST:
       return COLUMN_CELLS;
@@ -51,7 +52,7 @@ struct Turns {
   Turn next[16][16];  // [heading][passage bits]
 };
 
-static constexpr Turns makeTurns() {
+constexpr Turns makeTurns() {
   Turns turns{};
   for (uint8_t heading = DIR_EAST; heading <= DIR_SOUTH; heading = uint8_t(heading * 2))
     for (uint8_t passages = 0; passages < 16; ++passages) {
@@ -63,7 +64,9 @@ static constexpr Turns makeTurns() {
   return turns;
 }
 
-static constexpr Turns TURNS = makeTurns();
+constexpr Turns TURNS = makeTurns();
+
+}  // namespace
 
 // A step forward enters a cell off the route, whose mark is clear, so the cell left joins the
 // route; a step back enters the previous route cell, whose mark is set, so the cell left drops
@@ -86,8 +89,8 @@ __attribute__((flatten)) void traceSolution(uint16_t startColumn, uint16_t start
     here = uint8_t((here & ~CELL_ON_PATH) | (~entered & CELL_ON_PATH));
     cells[left].flags = here;
     drawMarker(uint16_t(left / COLUMN_CELLS), uint16_t(left % COLUMN_CELLS),
-               (here & CELL_ON_PATH) != 0 ? ROUTE_COLOUR : BACKGROUND_COLOUR);
+               (here & CELL_ON_PATH) != 0 ? ROUTE_COLOR : BACKGROUND_COLOR);
     here = entered;
   }
-  drawMarker(targetColumn, targetRow, ROUTE_COLOUR);
+  drawMarker(targetColumn, targetRow, ROUTE_COLOR);
 }

@@ -7,13 +7,13 @@
 #include "grid.h"
 #include "session.h"
 
-static constexpr uint8_t KEY_ESC = 27;
-static constexpr uint16_t MARKER_COLOUR = 15;
-static constexpr uint16_t BACKGROUND_COLOUR = 0;
+namespace {
+
+constexpr uint16_t MARKER_COLOR = 15;
 
 // The second codes of the plain arrow keys, which are also the capital letters H, K, M and P;
 // their Ctrl and Alt variants have codes of their own and so name no direction.
-static uint8_t directionOfKey(uint8_t code) {
+uint8_t directionOfKey(uint8_t code) {
   switch (code) {
     case 72:
       return DIR_NORTH;
@@ -28,15 +28,17 @@ static uint8_t directionOfKey(uint8_t code) {
   }
 }
 
+}  // namespace
+
 void walkPlayer(uint16_t startColumn, uint16_t startRow, uint16_t targetColumn,
                 uint16_t targetRow) {
   uint16_t column = startColumn, row = startRow;
   lastKey = 0;
-  while (!(column == targetColumn && row == targetRow) && lastKey != KEY_ESC) {
-    drawMarker(column, row, MARKER_COLOUR);
+  while (!(column == targetColumn && row == targetRow) && lastKey != CODE_ESC) {
+    drawMarker(column, row, MARKER_COLOR);
     lastKey = ReadKey();
     if (lastKey == 0) lastKey = ReadKey();
-    drawMarker(column, row, BACKGROUND_COLOUR);
+    drawMarker(column, row, BACKGROUND_COLOR);
     const uint8_t direction = directionOfKey(lastKey);
     if (direction != 0 && (grid[column][row].flags & direction) != 0) {
       uint16_t c = column, r = row;

@@ -2,6 +2,7 @@
 // backend: a small maze with its traced way, a few cities with their tour. It writes one PNG, or
 // one Windows icon with every size, per call and runs on the build machine only; nothing of it is
 // installed.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include "maze/drawing.h"
 #include "maze/generator.h"
 #include "maze/grid.h"
-#include "maze/trace.h"
+#include "maze/session.h"
 #include "memory.h"
 #include "tour/session.h"
 #include "tour/tour.h"
@@ -23,68 +24,76 @@ namespace {
 // spread over the whole square.
 constexpr uint32_t MAZE_SEED = 12;
 constexpr uint32_t TOUR_SEED = 1;
+// Draws of a city position before the tour picture gives up, far more than any size needs, and
+// draws in a row without a place before it starts over.
+constexpr int MAX_TRIES = 1000000;
+constexpr int RESTART_AFTER = 10000;
 
-// The picture is drawn at size / scale pixels a side in the top left corner of the drawing area
-// and shown `scale` times as large, so that 1-pixel walls and lines stay visible in a large icon.
-// Small icons get fewer, larger cells and fewer cities, not a shrunken picture, so that walls and
-// lines stay apart.
+// The picture is drawn at `native` pixels a side in the top left corner of the drawing area and
+// shown `scale` times as large, so that 1-pixel walls and lines stay visible in a large icon.
 struct Layout {
-  int size;
+  int native;
   int scale;
-  uint16_t cellSize;
-  uint16_t mazeSide;  // cells a side
-  int tourSide;       // pixels a side of the square the cities lie in
-  int cityCount;
-  double citySpacing;
 };
 
 Layout layoutFor(int size) {
-  if (size < 29) return {size, 1, 5, 3, size, 4, 7.0};
-  if (size < 45) return {size, 1, 7, 4, size - 4, 6, 8.0};
-  if (size <= 64) return {size, 1, 11, 4, size - 4, 7, 12.0};
-  return {size, 2, 19, 6, size / 2 - 12, 14, 24.0};
+  return size <= 64 ? Layout{size, 1} : Layout{size / 2, 2};
 }
 
 // The sizes of the Windows icon.
 constexpr int ICO_SIZES[] = {16, 32, 48, 256};
 
 // Returns the side of the square drawn: the maze's grid, centred by the caller.
-int drawMaze(const Layout &layout) {
-  cellSize = layout.cellSize;
-  columns = rows = layout.mazeSide;
+int drawMaze(int native) {
+  const bool small = native < 64;
+  // The smallest icons get fewer, larger cells, so that walls and discs stay apart.
+  columns = rows = native < 24 ? 3 : small ? 4 : 6;
+  // Cells as large as the menu icons' (48 and 256 pixels) where they fit, smaller where not.
+  cellSize = uint16_t(std::min(small ? 11 : 19, (native - 1) / columns));
   halfCell = uint16_t(cellSize / 2);
   walkLimit = 10;  // corridors of middle length, neither a comb nor one long snake
   drawGrid();
   clearMaze();
   SeedRandom(MAZE_SEED);
   growMaze();
-  const uint16_t entryRow = uint16_t(Random(rows) + 1);
-  const uint16_t exitRow = uint16_t(Random(rows) + 1);
-  eraseWall(1, entryRow, DIR_WEST);
-  eraseWall(columns, exitRow, DIR_EAST);
-  traceSolution(1, entryRow, columns, exitRow);
+  // The round as the game plays it: the openings, a walk given up at once, the trace, and the key
+  // read after it.
+  memory::pushKeys({CODE_ESC, ' '});
+  playRound();
   return columns * cellSize + 1;
 }
 
-// Cities at least the layout's spacing apart inside its square, then the round's tour through
-// them, drawn in the program's order and colours.
-int drawTourPicture(const Layout &layout) {
-  const int side = layout.tourSide;
-  const int count = layout.cityCount;
+// Cities at least `spacing` pixels apart inside a square of side `side`, then the round's tour
+// through them, drawn in the program's order and colours.
+int drawTourPicture(int native) {
+  const bool small = native < 64;
+  // The smallest icons show four cities over the whole square, far enough apart to stay four
+  // rings; elsewhere the menu icons' spacing (48 and 256 pixels) where it fits, narrower with the
+  // side where not.
+  const bool tiny = native < 24;
+  const int side = tiny ? native : native - (small ? 4 : 12);
+  const int count = tiny ? 4 : small ? 7 : 14;
+  const double spacing = tiny    ? 7.0
+                         : small ? std::min(12.0, side * 12.0 / 44)
+                                 : std::min(24.0, side * 24.0 / 116);
   const int margin = CITY_RADIUS + 1;
   SeedRandom(TOUR_SEED);
   tourCount = pendingCount = 0;
   Point cities[CITY_COUNT + 1];
   // Placing one city after another can leave no room for the last; then it starts over.
-  int made = 0, tries = 0;
-  while (made < count) {
-    if (++tries > 100000) made = 0, tries = 0;
+  int made = 0, missed = 0;
+  for (int tries = 0; made < count; ++tries) {
+    if (tries == MAX_TRIES) {
+      std::fprintf(stderr, "icon_tool: no room for %d cities %g apart in %d pixels\n", count,
+                   spacing, side);
+      std::exit(1);
+    }
+    if (++missed > RESTART_AFTER) made = 0, missed = 0;
     const Point city{double(margin + int(Random(uint32_t(side - 2 * margin)))),
                      double(margin + int(Random(uint32_t(side - 2 * margin))))};
     bool apart = true;
-    for (int i = 1; i <= made; ++i)
-      apart = apart && pointDistance(city, cities[i]) >= layout.citySpacing;
-    if (apart) cities[++made] = city;
+    for (int i = 1; i <= made; ++i) apart = apart && pointDistance(city, cities[i]) >= spacing;
+    if (apart) cities[++made] = city, missed = 0;
   }
   SetColor(RGBColor(255, 255, 0));
   for (int i = 1; i <= count; ++i) {
@@ -184,7 +193,7 @@ void putMatch(BitWriter &writer, int length, int distance) {
 }
 
 std::vector<uint8_t> zlibCompress(const std::vector<uint8_t> &data) {
-  constexpr int WINDOW = 32768, MIN_MATCH = 3, MAX_MATCH = 258, MAX_TRIES = 64;
+  constexpr int WINDOW = 32768, MIN_MATCH = 3, MAX_MATCH = 258, MAX_CHAIN = 64;
   constexpr uint32_t HASH_SIZE = 1u << 15;
   std::vector<uint8_t> out = {0x78, 0x01};
   BitWriter writer(out);
@@ -205,7 +214,7 @@ std::vector<uint8_t> zlibCompress(const std::vector<uint8_t> &data) {
     int bestLength = 0, bestDistance = 0;
     if (at + MIN_MATCH <= size) {
       const int longest = size - at < MAX_MATCH ? size - at : MAX_MATCH;
-      int tries = MAX_TRIES;
+      int tries = MAX_CHAIN;
       for (int from = head[hashAt(at)]; from >= 0 && at - from <= WINDOW && tries-- > 0;
            from = previous[from]) {
         int length = 0;
@@ -321,27 +330,26 @@ std::vector<uint8_t> encodeIco(const std::vector<std::vector<uint8_t>> &pictures
   return ico;
 }
 
-// The program's picture for one layout, as rows of RGBA pixels.
-std::vector<uint8_t> drawIcon(bool maze, const Layout &layout) {
+// The program's picture at one size, as rows of RGBA pixels.
+std::vector<uint8_t> drawIcon(bool maze, int size) {
+  const Layout layout = layoutFor(size);
   memory::reset();
   memory::setLogging(false);
   int16_t driver = 3, mode = 6;
   InitGraph(driver, mode, maze ? "SINUARO" : "ORBILAN");
-  const int native = layout.size / layout.scale;
-  const int side = maze ? drawMaze(layout) : drawTourPicture(layout);
-  const int offset = (native - side) / 2;
+  const int side = maze ? drawMaze(layout.native) : drawTourPicture(layout.native);
+  const int offset = (layout.native - side) / 2;
 
   const Rgb *palette = defaultPalette();
   const Canvas &area = memory::canvas();
-  const int size = layout.size;
   std::vector<uint8_t> rgba(size_t(size) * size * 4);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const int nx = x / layout.scale - offset, ny = y / layout.scale - offset;
       const bool drawn = nx >= 0 && ny >= 0 && nx < side && ny < side;
-      const Rgb colour = palette[drawn ? area.pixels[ny][nx] : 0];
+      const Rgb color = palette[drawn ? area.pixels[ny][nx] : 0];
       uint8_t *pixel = &rgba[(size_t(y) * size + x) * 4];
-      pixel[0] = colour.r, pixel[1] = colour.g, pixel[2] = colour.b;
+      pixel[0] = color.r, pixel[1] = color.g, pixel[2] = color.b;
       pixel[3] = frameCoverage(x, y, size);
     }
   CloseGraph();
@@ -370,10 +378,10 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> bytes;
   if (ico) {
     std::vector<std::vector<uint8_t>> pictures;
-    for (int each : ICO_SIZES) pictures.push_back(drawIcon(maze, layoutFor(each)));
+    for (int each : ICO_SIZES) pictures.push_back(drawIcon(maze, each));
     bytes = encodeIco(pictures);
   } else {
-    bytes = encodePng(size, drawIcon(maze, layoutFor(size)));
+    bytes = encodePng(size, drawIcon(maze, size));
   }
   const char *path = argv[argc - 1];
   FILE *file = std::fopen(path, "wb");

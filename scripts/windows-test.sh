@@ -27,7 +27,8 @@ stop_wine() {
   wineserver -w 2>/dev/null || true
 }
 
-start_private_xvfb
+# A screen large enough for a window at twice the size, as at 200 % display scale.
+start_private_xvfb 2048x1536
 trap 'stop_wine; stop_private_xvfb' EXIT
 
 # Unsanitized (no sanitizer runtime for mingw-w64), at -O1 like the other test builds, GoogleTest

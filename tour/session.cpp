@@ -9,11 +9,11 @@
 
 uint16_t CITY_COLOR;
 uint16_t TOUR_COLOR;
-uint8_t lastKey;
 
 namespace {
 
-constexpr uint8_t ESC_KEY = 27;
+// The key code read last; only the second read of a round is looked at.
+uint8_t lastKey;
 
 // City coordinates are whole numbers, so rounding to nearest (ties to even) never moves them.
 int16_t toPixel(double coordinate) {
@@ -67,7 +67,7 @@ int runOrbilan() {
     SetColor(TOUR_COLOR);
     drawTour();
     lastKey = ReadKey();
-    if (lastKey == ESC_KEY) break;
+    if (lastKey == CODE_ESC) break;
   }
   CloseGraph();
   return 0;

@@ -11,9 +11,6 @@ extern uint16_t TOUR_COLOR;
 
 constexpr uint16_t CITY_RADIUS = 2;
 
-// The key code read last; only the second read of a round is looked at.
-extern uint8_t lastKey;
-
 // Resets both city counts, then makes 50 cities, drawing each at once in the current colour: the
 // first three start the tour, the rest wait in pending, all in the order drawn.
 void scatterPoints();

@@ -1,6 +1,7 @@
 // The one interface through which both programs reach the window, the drawing area, the keyboard,
 // the tick count and the random source. The build links exactly one backend behind it: the SDL2
-// window backend for the programs, the memory backend for tests and benchmarks.
+// window for the desktop programs, the browser backend for the pages, the memory backend for tests
+// and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,10 @@ void CloseGraph();
 void ClearDevice();
 
 // Colour of lines and outlines, a palette index (only the low 8 bits count).
-void SetColor(uint16_t colour);
+void SetColor(uint16_t color);
 
 // Fill of FillEllipse: pattern 1 is solid in colour, the only pattern the programs use.
-void SetFillStyle(uint16_t pattern, uint16_t colour);
+void SetFillStyle(uint16_t pattern, uint16_t color);
 
 // Style 0 with thickness 1 is a solid 1-pixel line, the only style the programs use.
 void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness);
@@ -44,18 +45,21 @@ int16_t GetMaxY();
 // The next code from the key queue; blocks, without spinning, while the queue is empty.
 uint8_t ReadKey();
 
+// The code ReadKey gives for Esc, with which both programs end.
+constexpr uint8_t CODE_ESC = 27;
+
 // The palette entry nearest to an RGB colour by squared distance, the first one on a tie.
 uint16_t RGBColor(uint8_t red, uint8_t green, uint8_t blue);
 
 // Milliseconds since the system started, from the monotonic clock.
 uint32_t GetTickCount();
 
-// A uniformly distributed integer in 0 .. n - 1 (n >= 1) from the program's one generator,
+// A uniformly distributed integer in 0 .. n - 1 (n >= 1) from the program's one random engine,
 // which runs from a fixed initial state until it is first seeded.
 uint32_t Random(uint32_t n);
 
-// Seeds the generator from GetTickCount().
+// Seeds the random engine from GetTickCount().
 void Randomize();
 
-// Seeds the generator with a chosen value (tests and benchmarks).
+// Seeds the random engine with a chosen value (tests and benchmarks).
 void SeedRandom(uint32_t seed);

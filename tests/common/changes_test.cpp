@@ -50,7 +50,7 @@ class Changes : public ::testing::Test {
     }
     for (int k = 0; k < changes.rectCount; ++k) {
       const DirtyRect &r = changes.rects[k];
-      EXPECT_TRUE(r.x1 >= 0 && r.y1 >= 0 && r.x2 < W && r.y2 < H && !r.empty());
+      EXPECT_TRUE(r.x1 >= 0 && r.y1 >= 0 && r.x2 < W && r.y2 < H && r.x1 <= r.x2 && r.y1 <= r.y2);
     }
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
@@ -99,7 +99,6 @@ TEST_F(Changes, EveryChangedPixelIsHandedOverAndSmallDrawingsHandOverFewTiles) {
 }
 
 TEST_F(Changes, ClearingHandsOverTheWholeArea) {
-  area.backgroundColor = 0;
   area.color = 9;
   canvasLine(area, 0, 599, 799, 0);
   takeAndCheck();

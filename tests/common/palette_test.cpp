@@ -46,7 +46,7 @@ TEST(Palette, RgbLookupTakesTheNearestEntryAndTheFirstOnATie) {
   }
 }
 
-TEST(Palette, ClassicColoursGreyRampAndBlackTail) {
+TEST(Palette, ClassicColorsGreyRampAndBlackTail) {
   const int classic[16][3] = {
       {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
       {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},

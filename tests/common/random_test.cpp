@@ -55,7 +55,7 @@ TEST(RandomDeathTest, DrawsBeforeAnySeedingAreTheSameAtEveryStart) {
       {
         memory::setLogging(false);
         std::mt19937 fresh;
-        // A power of two takes each draw as it comes, so the results are the generator's low bits.
+        // A power of two takes each draw as it comes, so the results are the engine's low bits.
         for (int i = 0; i < 1000; ++i)
           if (Random(0x80000000u) != (fresh() & 0x7FFFFFFFu)) std::_Exit(1);
         std::_Exit(0);
@@ -88,9 +88,9 @@ TEST_F(RandomTest, DrawsAreRoughlyUniform) {
   EXPECT_LT(chiSquare(thirds), 30.0);  // 2 degrees of freedom; the modulo bias gives about 3750
 }
 
-// The generator is the standard library's std::mt19937 draw for draw, through several refills
+// The engine is the standard library's std::mt19937 draw for draw, through several refills
 // of its state and for seeds at the ends of the range, so the mazes that fixed seeds give stay
-// the same. A power of two takes each draw as it comes: the results are the generator's low bits.
+// the same. A power of two takes each draw as it comes: the results are the engine's low bits.
 TEST_F(RandomTest, SeededDrawsAreTheStandardMersenneTwisters) {
   for (uint32_t seed : {0u, 1u, 13u, 165u, 5489u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     SeedRandom(seed);
@@ -103,7 +103,7 @@ TEST_F(RandomTest, SeededDrawsAreTheStandardMersenneTwisters) {
     }
     EXPECT_EQ(differences, 0) << "seed " << seed;
   }
-  // Other ranges reject the same draws as they would from the library's generator.
+  // Other ranges reject the same draws as they would from the library's engine.
   SeedRandom(2024);
   std::mt19937 reference(2024);
   for (uint32_t n : {3u, 7u, 1000u, 21800u, 0x80000001u, 0xFFFFFFFFu})

@@ -115,10 +115,9 @@ void checkLine(long x1, long y1, long x2, long y2, bool wholeArea) {
 }
 
 // The drawing settings, which sit right after the pixels: a stray write past the area shows here.
-void expectSettings(uint8_t colour, uint8_t fill) {
-  EXPECT_EQ(memory::canvas().color, colour);
+void expectSettings(uint8_t color, uint8_t fill) {
+  EXPECT_EQ(memory::canvas().color, color);
   EXPECT_EQ(memory::canvas().fillColor, fill);
-  EXPECT_EQ(memory::canvas().backgroundColor, 0);
 }
 
 TEST_F(Raster, InitGraphStartsBlackWithWhiteLinesAndWhiteSolidFill) {

@@ -62,6 +62,27 @@ def reference(program, keys):
     return pictures, code
 
 
+def enlarged(image, multiple):
+    """The picture with every pixel made a square of multiple x multiple pixels."""
+    width = image.width * multiple
+    rows = []
+    for y in range(image.height):
+        row = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
+        wide = b"".join(row[i:i + 3] * multiple for i in range(0, len(row), 3))
+        rows.append(wide * multiple)
+    return xshot.Image(width, image.height * multiple, b"".join(rows))
+
+
+def set_scale(dpi):
+    """Sets the display scale Wine reports to its programs (96 DPI is 100 %), for the programs
+    started from now on; None goes back to Wine's default."""
+    key = r"HKCU\Control Panel\Desktop"
+    if dpi is None:
+        run_windows("reg", "delete", key, "/v", "LogPixels", "/f")
+    else:
+        run_windows("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", dpi, "/f")
+
+
 def press(*names):
     return lambda wid: xshot.send_keys(wid, list(names))
 
@@ -206,6 +227,24 @@ class WindowsPrograms(xshot.ProgramCase):
             (press("x"), "120"),
             (press("Escape"), "27"),
         ])
+
+    def test_from_200_percent_the_area_is_shown_at_a_whole_multiple(self):
+        screen_width, screen_height = xshot.screen_size()
+        if screen_width < 2 * WIDTH + 100 or screen_height < 2 * HEIGHT + 100:
+            self.skipTest(f"the screen ({screen_width} x {screen_height}) is too small for 2x")
+        expected, _ = reference(REFERENCE_ORBILAN, ["27", "27"])
+        self.addCleanup(set_scale, None)
+        # 150 % is shown 1:1; at 200 % every pixel is a square of 2 x 2, never blended.
+        for dpi, multiple in ((144, 1), (192, 2)):
+            with self.subTest(dpi=dpi):
+                set_scale(dpi)
+                program, wid = self.start(ORBILAN_FIXED_TICKS, "ORBILAN", TICKS)
+                self.assert_shows(wid, enlarged(expected[0], multiple), f"scale-{dpi}")
+                info = xshot.window_info(wid)
+                self.assertEqual(int(info["Absolute upper-left X"]),
+                                 (screen_width - multiple * WIDTH) // 2)
+                xshot.send_keys(wid, ["Escape", "Escape"])
+                self.assert_ended(program, wid)
 
     def test_frontier_overflow_closes_the_window_with_exit_code_1(self):
         program, wid = self.start(OVERFLOW_PROBE, "OVERFLOW PROBE")

@@ -23,7 +23,6 @@ namespace {
 
 constexpr size_t HEADER_SIZE = 8;
 constexpr size_t MAX_KEYS = 4096;
-constexpr uint8_t ESC = 27;
 
 [[noreturn]] void fail(const char *what, const std::string &detail) {
   std::fprintf(stderr, "fuzz_walk: %s %s (cell size %u, %u x %u)\n", what, detail.c_str(),
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   const size_t keyCount = size - HEADER_SIZE + 1;
   std::memcpy(keys, data + HEADER_SIZE, keyCount - 1);
-  keys[keyCount - 1] = ESC;
+  keys[keyCount - 1] = CODE_ESC;
   walkModelStart(model, entry, exit);
   for (size_t i = 0; i < keyCount; ++i) walkModelFeed(model, keys[i]);
   if (!model.ended) fail("the model", "did not end at the added Esc");

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 27;
-
 class SessionTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -48,7 +46,7 @@ class SessionTest : public testing::Test {
 // the carving, the two gate rows and the gates, the walk, the trace, two key reads, closing.
 TEST_F(SessionTest, OneRoundInOrder) {
   int exitCode = -1;
-  ASSERT_TRUE(run({ESC, ESC, ESC}, exitCode));
+  ASSERT_TRUE(run({CODE_ESC, CODE_ESC, CODE_ESC}, exitCode));
   EXPECT_EQ(exitCode, 0);
   const std::vector<memory::Call> &log = memory::calls();
   size_t i = 0;
@@ -102,7 +100,7 @@ TEST_F(SessionTest, OneRoundInOrder) {
   EXPECT_EQ(next("SetFillStyle").arguments, (std::vector<long>{1, 15}));
   next("SetColor");
   EXPECT_EQ(next("FillEllipse").arguments[1], entryRow * s - h);
-  EXPECT_EQ(next("ReadKey").arguments[0], ESC);
+  EXPECT_EQ(next("ReadKey").arguments[0], CODE_ESC);
   EXPECT_EQ(next("SetFillStyle").arguments, (std::vector<long>{1, 0}));
   next("SetColor");
   next("FillEllipse");
@@ -139,14 +137,17 @@ struct EndCase {
 // walk.
 TEST_F(SessionTest, TheTwoKeyReadsAfterTheTrace) {
   const EndCase cases[] = {
-      {"Esc Esc", {ESC, ESC, ESC}, true, 1},
-      {"Space then Esc", {ESC, ' ', ESC}, true, 1},
-      {"Esc then Space", {ESC, ESC, ' '}, false, 2},
-      {"an arrow alone", {ESC, 0, 72}, false, 2},
-      {"the close box", {ESC, 0, 107}, false, 2},
-      {"the close box, then Esc Esc next round", {ESC, 0, 107, ESC, ESC, ESC}, true, 2},
-      {"the close box in the walk, then Esc Esc", {0, 107, ESC, ESC, ESC}, true, 1},
-      {"Esc Space, Esc x Esc", {ESC, ESC, ' ', ESC, 'x', ESC}, true, 2},
+      {"Esc Esc", {CODE_ESC, CODE_ESC, CODE_ESC}, true, 1},
+      {"Space then Esc", {CODE_ESC, ' ', CODE_ESC}, true, 1},
+      {"Esc then Space", {CODE_ESC, CODE_ESC, ' '}, false, 2},
+      {"an arrow alone", {CODE_ESC, 0, 72}, false, 2},
+      {"the close box", {CODE_ESC, 0, 107}, false, 2},
+      {"the close box, then Esc Esc next round",
+       {CODE_ESC, 0, 107, CODE_ESC, CODE_ESC, CODE_ESC},
+       true,
+       2},
+      {"the close box in the walk, then Esc Esc", {0, 107, CODE_ESC, CODE_ESC, CODE_ESC}, true, 1},
+      {"Esc Space, Esc x Esc", {CODE_ESC, CODE_ESC, ' ', CODE_ESC, 'x', CODE_ESC}, true, 2},
   };
   for (const EndCase &c : cases) {
     SetUp();
@@ -168,7 +169,7 @@ TEST_F(SessionTest, TheTwoKeyReadsAfterTheTrace) {
 // first key of that round's walk, which moves the marker if the entry cell opens east.
 TEST_F(SessionTest, AnArrowsSecondCodeCarriesIntoTheNextWalk) {
   int exitCode = -1;
-  ASSERT_FALSE(run({ESC, ' ', 0, 77}, exitCode));
+  ASSERT_FALSE(run({CODE_ESC, ' ', 0, 77}, exitCode));
   EXPECT_EQ(count("ClearDevice"), 2u);
   const std::vector<memory::Call> &log = memory::calls();
   ASSERT_EQ(log.back().name, "FillEllipse");  // the marker, waiting for the next key
@@ -182,7 +183,7 @@ TEST_F(SessionTest, AnArrowsSecondCodeCarriesIntoTheNextWalk) {
 // round's walls or trace.
 TEST_F(SessionTest, EachRoundStartsFromABlackArea) {
   int exitCode = -1;
-  ASSERT_FALSE(run({ESC, ESC, ' '}, exitCode));
+  ASSERT_FALSE(run({CODE_ESC, CODE_ESC, ' '}, exitCode));
   ASSERT_EQ(count("ClearDevice"), 2u);
   const std::vector<memory::Call> &log = memory::calls();
   const long s = cellSize, h = halfCell;

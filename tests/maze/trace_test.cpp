@@ -109,13 +109,13 @@ TEST(Trace, BacksOutOfADeadEndAndPaintsItAway) {
   // The discs of column 1 below the entry come and go; (1, 6) is only ever painted black.
   const int s = 95, h = 47;
   size_t whiteAtFarEnd = 0, blackAtFarEnd = 0, whiteBelowEntry = 0, blackBelowEntry = 0;
-  uint16_t colour = 0;
+  uint16_t color = 0;
   for (const memory::Call &call : memory::calls()) {
-    if (call.name == "SetFillStyle") colour = uint16_t(call.arguments[1]);
+    if (call.name == "SetFillStyle") color = uint16_t(call.arguments[1]);
     if (call.name != "FillEllipse" || call.arguments[0] != s - h) continue;
     const long row = (call.arguments[1] + h) / s;
-    if (row == 6) (colour == 15 ? whiteAtFarEnd : blackAtFarEnd)++;
-    if (row >= 2 && row <= 5) (colour == 15 ? whiteBelowEntry : blackBelowEntry)++;
+    if (row == 6) (color == 15 ? whiteAtFarEnd : blackAtFarEnd)++;
+    if (row >= 2 && row <= 5) (color == 15 ? whiteBelowEntry : blackBelowEntry)++;
   }
   EXPECT_EQ(whiteAtFarEnd, 0u);
   EXPECT_EQ(blackAtFarEnd, 1u);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 27;
-
 // An 8 x 6 grid with one open row (3) and one open column (3) crossing at (3, 3), and the entry
 // and exit openings at both ends of row 3.
 class CrossWalkTest : public testing::Test {
@@ -118,9 +116,9 @@ TEST_F(CrossWalkTest, KeysMoveTheMarkerOnlyThroughPassages) {
 }
 
 TEST_F(CrossWalkTest, EscEndsTheWalkWithNoDiscLeft) {
-  memory::pushKeys({0, 77, ESC, 0, 77});
+  memory::pushKeys({0, 77, CODE_ESC, 0, 77});
   ASSERT_FALSE(walkUntilKeysRunOut({3, 3}, {8, 6}));
-  EXPECT_EQ(lastKey, ESC);
+  EXPECT_EQ(lastKey, CODE_ESC);
   EXPECT_EQ(memory::keysLeft(), 2u);
   EXPECT_TRUE(screenShows(picture({})));
 }
@@ -134,7 +132,7 @@ TEST_F(CrossWalkTest, EnteringTheExitEndsTheWalkWithNoDiscLeft) {
 
 // An Esc that ended the previous stage must not end this walk before it starts.
 TEST_F(CrossWalkTest, StartsAfreshWhateverKeyCameBefore) {
-  lastKey = ESC;
+  lastKey = CODE_ESC;
   EXPECT_TRUE(walkUntilKeysRunOut({3, 3}, {8, 6}));
   EXPECT_EQ(discOnScreen(), (CellPos{3, 3}));
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 27;
 constexpr uint8_t SPACE = 32;
 constexpr uint8_t CLOSE_REQUEST = 107;
 constexpr uint8_t ARROW_CODES[4] = {72, 75, 77, 80};
@@ -53,12 +52,12 @@ void typeRunKeys(int rounds) {
         typed.type(space ? SPACE : ARROW_CODES[pick(4)]);
       }
     } else if (roll < 60 && firstRead) {
-      typed.type(ESC);
+      typed.type(CODE_ESC);
     } else {
       typed.type(anyCharacter());
     }
   }
-  typed.type(ESC);
+  typed.type(CODE_ESC);
 }
 
 struct Spot {
@@ -84,7 +83,7 @@ std::string checkRunLog(int rounds, int &roundsSeen) {
   std::ostringstream fault;
   static LoggedRound round;
   static Spot sortedCities[CITIES], sortedStarts[CITIES];
-  long colour = -1;
+  long color = -1;
   size_t codesRead = 0;
   roundsSeen = 0;
   bool inRound = false, closed = false;
@@ -116,22 +115,22 @@ std::string checkRunLog(int rounds, int &roundsSeen) {
       fault << call.name << " after CloseGraph";
     } else if (call.name == "ClearDevice") {
       if (inRound && !finishRound()) break;
-      if (inRound && round.reads[1] == ESC) fault << "the run went on after Esc";
+      if (inRound && round.reads[1] == CODE_ESC) fault << "the run went on after Esc";
       inRound = true;
       ++roundsSeen;
       round.cityCount = round.lineCount = round.readCount = 0;
     } else if (call.name == "SetColor") {
-      colour = a[0];
+      color = a[0];
     } else if (call.name == "Circle") {
-      if (round.readCount != 0 || round.cityCount == CITIES || colour != CITY_ENTRY || a[2] != 2 ||
+      if (round.readCount != 0 || round.cityCount == CITIES || color != CITY_ENTRY || a[2] != 2 ||
           a[0] < 0 || a[0] > 798 || a[1] < 0 || a[1] > 598)
-        fault << "circle at (" << a[0] << ", " << a[1] << ") radius " << a[2] << " in colour "
-              << colour << " as city " << round.cityCount + 1;
+        fault << "circle at (" << a[0] << ", " << a[1] << ") radius " << a[2] << " in color "
+              << color << " as city " << round.cityCount + 1;
       else
         round.cities[round.cityCount++] = Spot{a[0], a[1]};
     } else if (call.name == "Line") {
-      if (round.readCount != 1 || round.lineCount == CITIES || colour != TOUR_ENTRY)
-        fault << "line " << round.lineCount + 1 << " in colour " << colour << " after "
+      if (round.readCount != 1 || round.lineCount == CITIES || color != TOUR_ENTRY)
+        fault << "line " << round.lineCount + 1 << " in color " << color << " after "
               << round.readCount << " reads";
       else {
         round.from[round.lineCount] = Spot{a[0], a[1]};
@@ -148,7 +147,7 @@ std::string checkRunLog(int rounds, int &roundsSeen) {
     } else if (call.name == "CloseGraph") {
       closed = true;
       if (!inRound || !finishRound()) break;
-      if (round.reads[1] != ESC) fault << "the window closed without Esc";
+      if (round.reads[1] != CODE_ESC) fault << "the window closed without Esc";
     } else if (call.name == "InitGraph" || call.name == "Randomize" || call.name == "RGBColor" ||
                call.name == "Random" || call.name == "GetMaxX" || call.name == "GetMaxY") {
     } else {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 27;
 constexpr uint8_t CLOSE_REQUEST = 107;
 constexpr uint8_t ARROW_CODES[4] = {72, 75, 77, 80};  // up, left, right, down; also H, K, M, P
 constexpr uint8_t LOWER_CASE[4] = {'h', 'k', 'm', 'p'};
@@ -98,7 +97,7 @@ void typeRandomWalkKey() {
   else if (roll < 193)
     typeFlood(2000);
   else if (roll < 196)
-    typeKey(ESC);
+    typeKey(CODE_ESC);
   else
     typeHarmlessKey();
 }
@@ -119,7 +118,7 @@ void typeWalkKeys(CellPos entry, CellPos exit) {
   while (!model.ended && budget-- > 0) typeRandomWalkKey();
   if (model.ended) return;
   if (pick(2) == 0) {
-    typeKey(ESC);
+    typeKey(CODE_ESC);
     return;
   }
   const std::vector<CellPos> way = shortestPath(CellPos{model.at.column, model.at.row}, exit);
@@ -151,11 +150,11 @@ void typeRoundEndKeys() {
       typeKey(anyCharacter());
       break;
     case 3:
-      typeKey(ESC);
+      typeKey(CODE_ESC);
       typeKey(anyCharacter());
       break;
     default:
-      typeKey(ESC);
+      typeKey(CODE_ESC);
       typePair(anySecondCode());
       break;
   }
@@ -321,7 +320,7 @@ void playSoakRound(int round) {
 
   typeRoundEndKeys();
   const uint8_t first = typed.at(0), second = typed.at(1);
-  ASSERT_NE(second, ESC);
+  ASSERT_NE(second, CODE_ESC);
   lastKey = ReadKey();
   ASSERT_EQ(lastKey, first);
   lastKey = ReadKey();
@@ -333,7 +332,7 @@ void playSoakRound(int round) {
 TEST(SinuaroSoak, EveryRoundKeepsItsInvariants) {
   const int rounds = soakRounds(1200, 10000);
   // The typing below leans on the key conventions: second codes are never 0 or Esc.
-  for (uint8_t second : keyCatalogue().secondCodes) ASSERT_TRUE(second != 0 && second != ESC);
+  for (uint8_t second : keyCatalogue().secondCodes) ASSERT_TRUE(second != 0 && second != CODE_ESC);
   ASSERT_GE(keyCatalogue().secondCodes.size(), 40u);
   memory::reset();
   typed = TypedKeys{};
@@ -370,10 +369,10 @@ TEST(SinuaroSoak, TheProgramBodyPlaysEveryScriptedRound) {
   model.ended = true;  // the walks' reads are worked out below, not by the model
   for (int round = 1; round <= rounds; ++round) {
     for (int i = pick(30); i > 0; --i) typeHarmlessKey();
-    typeKey(ESC);
+    typeKey(CODE_ESC);
     if (round == rounds) {
       typeKey(anyCharacter());
-      typeKey(ESC);
+      typeKey(CODE_ESC);
     } else {
       // Only keys that end as whole pairs or harmless lone codes, so the next walk still ends on
       // its own Esc.
@@ -389,7 +388,7 @@ TEST(SinuaroSoak, TheProgramBodyPlaysEveryScriptedRound) {
           typePair(second);
           break;
         default:
-          typeKey(ESC);
+          typeKey(CODE_ESC);
           typeKey(LOWER_CASE[pick(4)]);
           break;
       }

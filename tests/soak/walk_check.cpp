@@ -6,12 +6,12 @@
 #include <cmath>
 #include <sstream>
 
+#include "graph.h"
 #include "grid.h"
 
 namespace {
 
-constexpr uint8_t ESC = 27;
-constexpr long MARKER_COLOUR = 15;
+constexpr long MARKER_COLOR = 15;
 
 uint8_t reverseOf(uint8_t direction) {
   switch (direction) {
@@ -103,7 +103,7 @@ bool walkModelFeed(WalkModel &model, uint8_t code) {
     return true;
   }
   model.holdsZero = false;
-  if (code == ESC) {
+  if (code == CODE_ESC) {
     model.ended = true;
     return true;
   }
@@ -152,7 +152,7 @@ std::string checkWalkLog(const std::vector<memory::Call> &log, const WalkModel &
               << call.arguments[2] << " is no cell's marker";
         return fault.str();
       }
-      if (outline != fill || (fill != MARKER_COLOUR && fill != 0)) {
+      if (outline != fill || (fill != MARKER_COLOR && fill != 0)) {
         fault << "a disc in outline " << outline << " and fill " << fill;
         return fault.str();
       }

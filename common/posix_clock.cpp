@@ -1,0 +1,12 @@
+// The monotonic clock of the backends that run on POSIX systems (the window and the memory
+// backend), read from the C library rather than <chrono>, whose clock would load the whole C++
+// runtime library at every start.
+#include <time.h>
+
+#include "backend.h"
+
+int64_t backendNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}

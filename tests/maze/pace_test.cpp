@@ -1,0 +1,193 @@
+// The pace a backend's controls set (speed, pause, step) changes only when the drawing happens:
+// whole games played with the pace changed at random points give the same calls, in the same
+// order, and the same pictures as a game played without, and a step lets exactly one display
+// frame of drawing through.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "graph.h"
+#include "memory.h"
+#include "session.h"
+
+namespace {
+
+// Two rounds: arrows in the walk, then Esc to give it up; a round after the trace; then the end.
+const std::vector<uint8_t> KEYS = {0,   77, 0,  80, 0,  77,       CODE_ESC, ' ',
+                                   ' ', 0,  80, 0,  75, CODE_ESC, ' ',      CODE_ESC};
+
+struct Game {
+  std::vector<memory::Call> calls;
+  std::vector<std::vector<uint8_t>> pictures;  // at every key read: the end of each stage
+  int exitCode = -1;
+};
+
+Game *recording = nullptr;
+
+void keepPicture() {
+  const Canvas &canvas = memory::canvas();
+  recording->pictures.emplace_back(&canvas.pixels[0][0],
+                                   &canvas.pixels[0][0] + sizeof canvas.pixels);
+}
+
+Game play() {
+  Game game;
+  recording = &game;
+  memory::fixTicks(4321);  // each generation seeds from the tick count
+  SeedRandom(8);  // and the first round's size from the engine's state: small cells, a long game
+  memory::clearCalls();
+  memory::pushKeys(KEYS.data(), KEYS.size());
+  memory::setKeyWaitHook(keepPicture);
+  game.exitCode = runSinuaro();
+  keepPicture();
+  game.calls = memory::calls();
+  recording = nullptr;
+  return game;
+}
+
+// The controls a person might use while the program draws, driven by a seeded generator: the
+// speed set anywhere from a quarter to eight times, the drawing paused, then stepped through a
+// few frames at a time before it is resumed.
+std::mt19937 controls;
+int heldWaits;  // how often the drawing waited while paused
+
+void afterDrawing() {
+  switch (controls() % 100) {
+    case 0:
+      paceSetSpeed(1 << (controls() % 6));
+      break;
+    case 1:
+      paceSetPaused(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void whilePaused() {
+  ++heldWaits;
+  if (controls() % 4 == 0) paceSetSpeed(1 << (controls() % 6));
+  if (controls() % 3 == 0)
+    paceSetPaused(false);
+  else
+    paceStep();
+}
+
+size_t drawingCalls() {
+  size_t n = 0;
+  for (const memory::Call &call : memory::calls())
+    n += call.name == "Line" || call.name == "Circle" || call.name == "FillEllipse" ||
+         call.name == "ClearDevice";
+  return n;
+}
+
+class PaceTest : public testing::Test {
+ protected:
+  void SetUp() override { memory::reset(); }
+  void TearDown() override { memory::reset(); }
+};
+
+TEST_F(PaceTest, SpeedsPausesAndStepsLeaveTheGameAsItWas) {
+  const Game plain = play();
+  ASSERT_EQ(plain.exitCode, 0);
+  ASSERT_EQ(plain.pictures.size(), 12u);  // eleven keys read, and the end
+
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE("controls seeded with " + std::to_string(seed));
+    memory::reset();
+    controls.seed(seed);
+    heldWaits = 0;
+    memory::setPresentHook(afterDrawing);
+    memory::setPaceWaitHook(whilePaused);
+    const Game paced = play();
+    EXPECT_EQ(paced.exitCode, plain.exitCode);
+    EXPECT_GT(heldWaits, 10) << "the controls hardly paused the drawing";
+    ASSERT_EQ(paced.calls.size(), plain.calls.size());
+    for (size_t i = 0; i < plain.calls.size(); ++i) {
+      ASSERT_EQ(paced.calls[i].name, plain.calls[i].name) << "call " << i;
+      ASSERT_EQ(paced.calls[i].arguments, plain.calls[i].arguments) << "call " << i;
+    }
+    ASSERT_EQ(paced.pictures.size(), plain.pictures.size());
+    for (size_t i = 0; i < plain.pictures.size(); ++i)
+      EXPECT_TRUE(paced.pictures[i] == plain.pictures[i]) << "picture " << i;
+  }
+}
+
+// One display frame's drawing at 20,000 calls a second times the speed: a sixtieth of a second.
+TEST_F(PaceTest, AStepIsOneFrameOfDrawingAtTheSpeed) {
+  struct Case {
+    int quarters;
+    size_t frameCalls;
+  };
+  for (const Case c : {Case{1, 83}, Case{4, 333}, Case{8, 666}, Case{32, 2666}}) {
+    SCOPED_TRACE("speed " + std::to_string(c.quarters) + " quarters");
+    memory::reset();
+    int16_t driver = 3, mode = 6;
+    InitGraph(driver, mode, "PACE");
+    paceSetSpeed(c.quarters);
+    paceSetPaused(true);
+    static std::vector<size_t> waitsAt;
+    waitsAt.clear();
+    memory::setPaceWaitHook([] {
+      waitsAt.push_back(drawingCalls());
+      paceStep();
+    });
+    for (int i = 0; i < 10000; ++i) Line(0, 0, int16_t(i % 800), 599);
+    ASSERT_GE(waitsAt.size(), 3u);
+    // Each wait comes at the drawing call after the step before it ran out.
+    for (size_t k = 1; k < waitsAt.size(); ++k)
+      EXPECT_EQ(waitsAt[k] - waitsAt[k - 1], c.frameCalls) << "step " << k;
+    CloseGraph();
+  }
+}
+
+// ReadKey is never paused: keys typed while paused are read at once, and only the next drawing
+// call waits. A pause left in place with nothing to lift it is an error, not a hang.
+TEST_F(PaceTest, PausedDrawingStillReadsKeysAndWaitsAtTheNextDrawingCall) {
+  int16_t driver = 3, mode = 6;
+  InitGraph(driver, mode, "PACE");
+  static int waits;
+  waits = 0;
+  memory::setPaceWaitHook([] { ++waits; });
+  paceSetPaused(true);
+  memory::pushKeys({'a', 0, 72});
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 72);
+  SetColor(4);
+  EXPECT_EQ(GetMaxX(), 799);
+  EXPECT_EQ(waits, 0);
+  EXPECT_THROW(Line(0, 0, 10, 10), memory::PausedForGood);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(memory::pixel(5, 5), 0) << "the paused line was drawn";
+  paceSetPaused(false);
+  Line(0, 0, 10, 10);
+  EXPECT_EQ(memory::pixel(5, 5), 4);
+  CloseGraph();
+}
+
+// A step cut short by a resume leaves nothing over: the next pause holds the drawing at once.
+TEST_F(PaceTest, AResumedStepIsNotCarriedIntoTheNextPause) {
+  int16_t driver = 3, mode = 6;
+  InitGraph(driver, mode, "PACE");
+  static int waits;
+  waits = 0;
+  memory::setPaceWaitHook([] {
+    ++waits;
+    paceStep();
+  });
+  paceSetPaused(true);
+  Line(0, 0, 1, 1);  // takes a step of 333 calls and uses one
+  EXPECT_EQ(waits, 1);
+  paceSetPaused(false);
+  Line(0, 0, 1, 1);
+  paceSetPaused(true);
+  Line(0, 0, 1, 1);
+  EXPECT_EQ(waits, 2);
+  CloseGraph();
+}
+
+}  // namespace
