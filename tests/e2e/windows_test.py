@@ -255,6 +255,13 @@ class WindowsPrograms(xshot.ProgramCase):
         self.assertEqual(program.read_lines(1, timeout=1), [])
         self.assertEqual(program.stderr(), "")
 
+    def test_taskkill_ends_the_program_at_once(self):
+        # As Task Manager's End task does: TerminateProcess, with the window thread in its loop.
+        program, wid = self.start(SINUARO, "SINUARO")
+        run_windows("taskkill", "/F", "/IM", os.path.basename(SINUARO))
+        self.assertIsNotNone(program.wait(30), "the program outlived taskkill /F")
+        self.assertTrue(xshot.wait_for_map_state(wid, (None,)), "the window outlived the program")
+
     def test_without_a_display_one_line_and_exit_code_2(self):
         env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
         for name, program in (("orbilan", ORBILAN), ("sinuaro", SINUARO)):
