@@ -47,7 +47,7 @@ FIRST_PICTURE = {"orbilan": {orbilan_test.YELLOW},
 # Keys that end a round with Esc: orbilan's any key for the tour, then Esc; sinuaro's Esc to
 # give up the walk, then after the trace a key and Esc.
 ENDING_KEYS = {"orbilan": ["Escape", "Escape"], "sinuaro": ["Escape", "Escape", "Escape"]}
-# The shortcuts' names and texts are the desktop menu's.
+# The colours each icon must show, as the menu icons do.
 ICON_COLOURS = installed_test.Icons.COLOURS
 
 ZIP = INSTALLER = PREFIX = None

@@ -186,14 +186,15 @@ def icon_bitmap_pixels(data):
     if double_height != 2 * height or width <= 0 or height <= 0:
         raise ValueError("an icon bitmap's height must be twice the picture's")
     mask_stride = (width + 31) // 32 * 4
-    colours = 40
-    mask = colours + 4 * width * height
+    pixels_at = 40  # after the header
+    mask = pixels_at + 4 * width * height
     if len(data) < mask + mask_stride * height:
         raise ValueError("icon bitmap too short")
     pixels = set()
     for y in range(height):
         for x in range(width):
-            b, g, r, a = data[colours + 4 * (y * width + x):colours + 4 * (y * width + x) + 4]
+            at = pixels_at + 4 * (y * width + x)
+            b, g, r, a = data[at:at + 4]
             masked = data[mask + y * mask_stride + x // 8] & (0x80 >> x % 8)
             pixels.add((r, g, b, 0 if masked else a))
     return width, height, pixels
