@@ -57,11 +57,12 @@ find_sanitized_prefix() {
 
 # Starts an X server of the calling command's own (tests/e2e/xshot.py's Xvfb: 24-bit, -noreset
 # so that it stays up while no program holds a connection), exports DISPLAY for it and stops it
-# when the command exits. Any display the caller had, X or Wayland, is left alone.
+# when the command exits. Any display the caller had, X or Wayland, is left alone. The screen is
+# 1024 x 768 unless a size (WIDTHxHEIGHT) is given.
 start_private_xvfb() {
-  local command_name display
+  local command_name display size=${1:-1024x768}
   command_name=$(basename "$0")
-  exec {xvfb_fd}< <(exec python3 tests/e2e/xshot.py xvfb)
+  exec {xvfb_fd}< <(exec python3 tests/e2e/xshot.py xvfb "$size")
   xvfb_pid=$!
   trap stop_private_xvfb EXIT
   trap "exit 130" INT TERM

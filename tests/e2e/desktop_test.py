@@ -221,12 +221,10 @@ def window_manager_caught_up(wid, timeout=30):
     out or refused the earlier ones too."""
     for action, wanted in (("add", True), ("remove", False)):
         tool(["wmctrl", "-i", "-r", hex(wid), "-b", action + ",above"])
-        deadline = time.monotonic() + timeout
-        while ("_NET_WM_STATE_ABOVE" in
-               tool(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)) != wanted:
-            if time.monotonic() > deadline:
-                raise RuntimeError("the window manager does not answer")
-            time.sleep(0.02)
+        if not xshot.wait_until(lambda: ("_NET_WM_STATE_ABOVE" in tool(
+                ["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)) == wanted, timeout,
+                0.02):
+            raise RuntimeError("the window manager does not answer")
 
 
 def frame_extents(wid):

@@ -44,6 +44,16 @@ def require_display(test_case):
         test_case.fail("DISPLAY is not set: window tests need an X server (for example Xvfb)")
 
 
+def wait_until(condition, timeout=60, step=0.1):
+    """Whether condition() came true within timeout seconds, asked every step seconds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(step)
+    return True
+
+
 # ---------------------------------------------------------------------------------------------
 # Processes
 
@@ -486,15 +496,6 @@ def _wait_for_events(c, seconds):
     select.select([_x.XConnectionNumber(c.d)], [], [], seconds)
 
 
-def _until(condition, timeout, step=0.02):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(step)
-    return True
-
-
 def _atom(c, name):
     return _x.XInternAtom(c.d, name.encode(), 0)
 
@@ -624,7 +625,7 @@ def map_state(wid):
 
 
 def wait_for_map_state(wid, states, timeout=20):
-    return _until(lambda: map_state(wid) in states, timeout, 0.05)
+    return wait_until(lambda: map_state(wid) in states, timeout, 0.05)
 
 
 Geometry = collections.namedtuple("Geometry", "x y width height")
@@ -699,10 +700,10 @@ def focus(wid, timeout=10):
     c = connection()
     if window_manager_running():
         _activate(c, wid)
-        if _until(lambda: _focused(c) == wid, timeout):
+        if wait_until(lambda: _focused(c) == wid, timeout, 0.02):
             return
     _x.XSetInputFocus(c.d, wid, REVERT_TO_PARENT, CURRENT_TIME)
-    if not _until(lambda: _focused(c) == wid, timeout):
+    if not wait_until(lambda: _focused(c) == wid, timeout, 0.02):
         raise RuntimeError(f"the window {wid:#x} does not take the keyboard focus")
 
 
@@ -869,17 +870,19 @@ def updates(quiet, timeout=60):
 
 class Xvfb:
     """An X server of the caller's own (Xvfb, 24-bit, no TCP) on a free display number, which
-    the server reports itself (-displayfd). It does not reset when its last client leaves
-    (-noreset): a reset refuses connections for a moment, so a program started right after
-    another one ended could find no display. A context manager; env is os.environ with its
-    DISPLAY."""
+    the server reports itself (-displayfd), its screen size given as "WIDTHxHEIGHT". It does not
+    reset when its last client leaves (-noreset): a reset refuses connections for a moment, so a
+    program started right after another one ended could find no display. A context manager; env
+    is os.environ with its DISPLAY."""
 
-    def __init__(self, timeout=10):
+    def __init__(self, size="1024x768", timeout=10):
+        if not re.fullmatch(r"\d+x\d+", size):
+            raise ValueError(f"not a screen size (WIDTHxHEIGHT): {size!r}")
         self._log = tempfile.TemporaryFile()
         read_end, write_end = os.pipe()
         try:
             self.server = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
                  "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
         finally:
@@ -931,16 +934,17 @@ class Xvfb:
         self.stop()
 
 
-def serve_xvfb():
-    """For scripts/lib.sh: starts an Xvfb, prints its display (":N") as the one line of output,
-    and keeps it until SIGTERM, SIGINT or SIGHUP, or until the shell that started it is gone."""
+def serve_xvfb(size):
+    """For scripts/lib.sh: starts an Xvfb with a screen of size, prints its display (":N") as the
+    one line of output, and keeps it until SIGTERM, SIGINT or SIGHUP, or until the shell that
+    started it is gone."""
     libc = ctypes.CDLL(None, use_errno=True)
     libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda *_: sys.exit(0))
     try:
-        server = Xvfb()
-    except RuntimeError as error:
+        server = Xvfb(size)
+    except (RuntimeError, ValueError) as error:
         sys.exit(f"xshot.py: {error}")
     try:
         print(server.display, flush=True)
@@ -1149,10 +1153,13 @@ def _unfilter(raw, width, height, size):
 
 
 def read_png(path):
+    with open(path, "rb") as f:
+        return decode_png(f.read())
+
+
+def decode_png(data):
     """The picture of an 8-bit RGB or RGBA PNG without interlacing and its alpha, one byte a
     pixel (None for RGB), every chunk's CRC checked; ValueError for anything else."""
-    with open(path, "rb") as f:
-        data = f.read()
     if data[:8] != PNG_SIGNATURE:
         raise ValueError("no PNG signature")
     at, idat, header, kinds = 8, b"", None, []
@@ -1274,6 +1281,6 @@ def explain_mismatch(shot, expected, name):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["xvfb"]:
-        sys.exit("usage: xshot.py xvfb")
-    serve_xvfb()
+    if len(sys.argv) not in (2, 3) or sys.argv[1] != "xvfb":
+        sys.exit("usage: xshot.py xvfb [WIDTHxHEIGHT]")
+    serve_xvfb(sys.argv[2] if len(sys.argv) == 3 else "1024x768")

@@ -38,6 +38,15 @@ def desktop_exec(program):
     return [word for word in shlex.split(execs[0]) if not word.startswith("%")]
 
 
+def png_pixels(data):
+    """Width, height and the set of RGBA pixels of an RGBA PNG file's bytes."""
+    image, alpha = xshot.decode_png(data)
+    if alpha is None:
+        raise ValueError("no alpha channel")
+    rgb = image.rgb
+    return image.width, image.height, set(zip(rgb[0::3], rgb[1::3], rgb[2::3], alpha))
+
+
 class Icons(unittest.TestCase):
     # The colours each picture must show, opaque: the cities and the tour; the walls and the way.
     COLOURS = {"orbilan": [orbilan_test.YELLOW, orbilan_test.LIGHT_RED],
@@ -48,11 +57,9 @@ class Icons(unittest.TestCase):
             for program, colours in self.COLOURS.items():
                 with self.subTest(program=program, size=size):
                     path = installed(f"/usr/share/icons/hicolor/{size}x{size}/apps/{program}.png")
-                    image, alpha = xshot.read_png(path)
-                    self.assertEqual((image.width, image.height), (size, size))
-                    self.assertIsNotNone(alpha, "no alpha channel")
-                    rgb = image.rgb
-                    pixels = set(zip(rgb[0::3], rgb[1::3], rgb[2::3], alpha))
+                    with open(path, "rb") as f:
+                        width, height, pixels = png_pixels(f.read())
+                    self.assertEqual((width, height), (size, size))
                     for colour in colours:
                         self.assertIn(colour + (255,), pixels)
                     self.assertIn((0, 0, 0, 255), pixels, "no black drawing area")
