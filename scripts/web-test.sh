@@ -2,7 +2,9 @@
 # The pages' tests, run by scripts/test.sh: builds both pages with Debian's emscripten, the memory
 # backend's reference programs with the host compiler, installs puppeteer-core into the build
 # tree (it drives Debian's Chromium; no browser is downloaded) and plays the pages in headless
-# Chromium (tests/web). Writes nothing outside the repository's build/ but a scratch folder.
+# Chromium (tests/web/*_test.mjs, one file after another: the pages, their layout, their
+# controls, the pace, the app). Writes nothing outside the repository's build/ but a scratch
+# folder.
 #
 # With --figures it measures the pages' figures for the README (tests/web/figures.mjs) instead,
 # with --screenshots it takes the README's pictures of the pages (docs/web-*.png), with --page-cpu
@@ -63,5 +65,5 @@ elif [ "${1:-}" = --screenshots ]; then
 elif [ "${1:-}" = --page-cpu ]; then
   node bench/page_cpu.mjs
 else
-  node --test tests/web/pages_test.mjs
+  node --test --test-concurrency=1 tests/web/*_test.mjs
 fi
