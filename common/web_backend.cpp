@@ -1,10 +1,12 @@
 // The browser backend: the program runs on the page's main thread, built with ASYNCIFY, so that
 // waiting for a key, waiting while the drawing is paused and sleeping hand the thread back to the
-// page. The page's own part (web/page.js) shows the shared canvas, one animation frame after a
-// change, converting only the tiles that changed, turns keydown events and touch buttons into
-// keys through translateWebKey, and sets the pace from its controls. No timers while waiting.
+// page. At each animation frame after a change the page takes the tiles that changed, converted
+// here into its pixels, and puts them on its canvas (web/page.js, the page's own part); it turns
+// keydown events and touch buttons into keys through translateWebKey, and sets the pace from its
+// controls. No timers while waiting.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -16,42 +18,35 @@ namespace {
 constexpr int64_t NANOSECONDS_PER_MILLISECOND = 1000000;
 // Where the page writes a keydown's `key` (UTF-8) before calling webKeyDown.
 char keyText[64];
-// What webTakeChanges hands the page at each animation frame.
+// What changed since the last animation frame: the runs of tiles converted into picture, the
+// rectangles the page puts on its canvas.
 CanvasChanges changes;
+// The picture as the page's canvas shows it, in the byte order of the page's pixels (red, green,
+// blue, alpha): converted here, tile by tile, so that the page's own script copies rectangles of
+// it and converts nothing, not even the whole picture of its first frame, which a script not yet
+// compiled would take tens of milliseconds over.
+uint32_t picture[CANVAS_HEIGHT][CANVAS_WIDTH];
+uint32_t paletteWords[PALETTE_SIZE];
 
 }  // namespace
 
 // The page's side of each operation, in web/page.js. pageOpen hands the page, with the addresses,
-// every size and layout it reads out of memory (the picture, the tiles, the change records, the
-// key buffer) and the pace's normal and fastest speeds, so that the page copies none of them.
+// every size and layout it reads out of memory (the picture, the change rectangles, the key
+// buffer) and the pace's normal and fastest speeds, so that the page copies none of them.
 EM_JS(void, pageOpen,
-      (const char *title, const uint8_t *pixels, int width, int height, const Rgb *palette,
-       int paletteSize, char *keyBuffer, int keyBufferSize, int tileWidth, int tileHeight,
-       const TileRun *runs, int runSize, int runFieldSize, int runRow, int runFirst, int runLast,
-       const int *rectCount, const DirtyRect *rects, int rectSize, int rectFieldSize, int rectX1,
-       int rectY1, int rectX2, int rectY2, int paceNormal, int paceFastest),
+      (const char *title, const uint32_t *picture, int width, int height, char *keyBuffer,
+       int keyBufferSize, const DirtyRect *rects, int rectSize, int rectX1, int rectY1, int rectX2,
+       int rectY2, int paceNormal, int paceFastest),
       {
         Module.platformPage.open({
           title : UTF8ToString(title),
-          pixels,
+          picture,
           width,
           height,
-          palette,
-          paletteSize,
           keyBuffer,
           keyBufferSize,
-          tileWidth,
-          tileHeight,
-          runs,
-          runSize,
-          runFieldSize,
-          runRow,
-          runFirst,
-          runLast,
-          rectCount,
           rects,
           rectSize,
-          rectFieldSize,
           rectX1,
           rectY1,
           rectX2,
@@ -88,12 +83,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void webStep() {
   paceStep();
 }
 
-// Called by the page at each animation frame: takes what changed since the last frame into
-// changes, whose runs of tiles the page converts and whose rectangles it puts on its canvas.
-// Returns the number of runs, 0 when nothing changed.
+// Called by the page at each animation frame: takes what changed since the last frame, converts
+// its runs of tiles through the palette into picture and returns how many rectangles of it, in
+// changes.rects, the page is to put on its canvas: 0 when nothing changed.
 extern "C" EMSCRIPTEN_KEEPALIVE int webTakeChanges() {
+  const Canvas &canvas = sharedCanvas();
   canvasTakeChanges(sharedCanvas(), changes);
-  return changes.runCount;
+  for (int i = 0; i < changes.runCount; ++i) {
+    const DirtyRect run = tileRunRect(changes.runs[i]);
+    for (int y = run.y1; y <= run.y2; ++y)
+      for (int x = run.x1; x <= run.x2; ++x) picture[y][x] = paletteWords[canvas.pixels[y][x]];
+  }
+  return changes.rectCount;
 }
 
 // Sleeps cost a trip through the browser's timers, clamped to about 4 ms when chained: at most
@@ -101,15 +102,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webTakeChanges() {
 const int64_t BACKEND_SLEEP_AHEAD = FRAME_TIME;
 
 void backendOpen(const char *title) {
-  Canvas &canvas = sharedCanvas();
-  static_assert(sizeof(Rgb) == 3, "the page reads the palette as bytes, three an entry");
-  pageOpen(title, &canvas.pixels[0][0], CANVAS_WIDTH, CANVAS_HEIGHT, defaultPalette(), PALETTE_SIZE,
-           keyText, int(sizeof keyText), TILE_WIDTH, TILE_HEIGHT, changes.runs,
-           int(sizeof(TileRun)), int(sizeof(TileRun::row)), int(offsetof(TileRun, row)),
-           int(offsetof(TileRun, first)), int(offsetof(TileRun, last)), &changes.rectCount,
-           changes.rects, int(sizeof(DirtyRect)), int(sizeof(DirtyRect::x1)),
-           int(offsetof(DirtyRect, x1)), int(offsetof(DirtyRect, y1)), int(offsetof(DirtyRect, x2)),
-           int(offsetof(DirtyRect, y2)), PACE_NORMAL, PACE_FASTEST);
+  const Rgb *palette = defaultPalette();
+  for (int i = 0; i < PALETTE_SIZE; ++i)
+    paletteWords[i] = uint32_t(palette[i].r) | uint32_t(palette[i].g) << 8 |
+                      uint32_t(palette[i].b) << 16 | 0xFF000000u;
+  // The page's new canvas is black, as the shared canvas is now: its first frame need convert and
+  // put only what the program draws from here on.
+  std::fill(&picture[0][0], &picture[0][0] + CANVAS_WIDTH * CANVAS_HEIGHT, paletteWords[0]);
+  canvasForgetChanges(sharedCanvas());
+  static_assert(sizeof(DirtyRect::x1) == 4, "the page reads the rectangles as 32-bit integers");
+  pageOpen(title, &picture[0][0], CANVAS_WIDTH, CANVAS_HEIGHT, keyText, int(sizeof keyText),
+           changes.rects, int(sizeof(DirtyRect)), int(offsetof(DirtyRect, x1)),
+           int(offsetof(DirtyRect, y1)), int(offsetof(DirtyRect, x2)), int(offsetof(DirtyRect, y2)),
+           PACE_NORMAL, PACE_FASTEST);
 }
 
 void backendClose() {

@@ -1,7 +1,7 @@
 // The page's side of the browser backend (common/web_backend.cpp), put in front of each program's
 // JavaScript: the picture at a whole-number scale, one animation frame per burst of changes that
-// converts and puts only the tiles that changed, keys and touch buttons into keys, the pace
-// controls, full screen, and the ended notice. While the program waits for a key or the drawing is
+// puts only the rectangles that changed (the program converts them), keys and touch buttons into
+// keys, the pace controls, full screen, and the ended notice. While the program waits for a key or the drawing is
 // paused, the page schedules nothing: no timer, no animation frame. It knows no size or layout of
 // the program's memory but what the backend hands it at open.
 Module.platformPage = (() => {
@@ -37,16 +37,8 @@ Module.platformPage = (() => {
 
   const encoder = new TextEncoder();
   let layout = null; // what pageOpen handed over
-  let context = null;
-  let colors = null; // RGBA of every palette entry, as one 32-bit word each
-  let image = null; // the whole picture as put on the canvas, converted tile by tile
-  let picture = null; // its pixels, one 32-bit word each
-  // The change records (a CanvasChanges): the runs of tiles and the rectangles to put, read
-  // through the heap views that fit their fields' size.
-  let runHeap = null;
-  let runFields = null;
-  let rectHeap = null;
-  let rectFields = null;
+  let image = null; // the picture, in the program's memory, as the canvas's pixels
+  let rectFields = null; // the change rectangles' fields, as indices into HEAP32
   let keyAt = null;
   let keyWaiter = null;
   let paceWaiter = null;
@@ -340,31 +332,26 @@ Module.platformPage = (() => {
 
   // --- Picture --------------------------------------------------------------------------------
 
-  // Takes what changed since the last frame, converts its runs of tiles through the palette into
-  // the picture and puts the picture's changed rectangles on the canvas.
+  // The picture in the program's memory, as an image to put; made again should the memory move.
+  function pictureImage() {
+    if (image === null || image.data.buffer !== HEAPU8.buffer) {
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, layout.picture, 4 * layout.width * layout.height);
+      image = new ImageData(bytes, layout.width, layout.height);
+    }
+    return image;
+  }
+
+  // Has the program take what changed since the last frame, converted into its picture, and puts
+  // the picture's changed rectangles on the canvas.
   function paint() {
     state.framePending = false;
-    const runCount = _webTakeChanges();
-    if (runCount === 0) return;
-    const width = layout.width;
-    const tileWidth = layout.tileWidth;
-    const tileHeight = layout.tileHeight;
-    const bytes = HEAPU8;
-    for (let i = 0, run = runFields.at; i < runCount; ++i, run += runFields.step) {
-      const top = runHeap[run + runFields.row] * tileHeight;
-      const left = runHeap[run + runFields.first] * tileWidth;
-      const across = (runHeap[run + runFields.last] + 1) * tileWidth - left;
-      for (let y = top; y < top + tileHeight; ++y) {
-        const start = y * width + left;
-        const end = start + across;
-        for (let p = start, from = layout.pixels + start; p < end; ++p, ++from) picture[p] = colors[bytes[from]];
-      }
-    }
-    const rectCount = HEAP32[layout.rectCount >> 2];
+    const rectCount = _webTakeChanges();
+    if (rectCount === 0) return;
+    const picture = pictureImage();
     for (let i = 0, r = rectFields.at; i < rectCount; ++i, r += rectFields.step) {
-      const left = rectHeap[r + rectFields.x1];
-      const top = rectHeap[r + rectFields.y1];
-      context.putImageData(image, 0, 0, left, top, rectHeap[r + rectFields.x2] - left + 1, rectHeap[r + rectFields.y2] - top + 1);
+      const left = HEAP32[r + rectFields.x1];
+      const top = HEAP32[r + rectFields.y1];
+      context.putImageData(picture, 0, 0, left, top, HEAP32[r + rectFields.x2] - left + 1, HEAP32[r + rectFields.y2] - top + 1);
     }
     state.frames += 1;
     if (state.firstPictureAt === null) {
@@ -379,53 +366,43 @@ Module.platformPage = (() => {
     }
   }
 
-  // A record's fields as indices into the view of the heap its fields are read with.
-  function fieldIndices(at, size, fieldSize, offsets) {
-    const indices = { at: at / fieldSize, step: size / fieldSize };
-    for (const name of Object.keys(offsets)) indices[name] = offsets[name] / fieldSize;
+  // A record's fields, 32-bit integers, as indices into HEAP32.
+  function fieldIndices(at, size, offsets) {
+    const indices = { at: at / 4, step: size / 4 };
+    for (const name of Object.keys(offsets)) indices[name] = offsets[name] / 4;
     return indices;
-  }
-
-  function heapFor(fieldSize) {
-    return fieldSize === 2 ? HEAP16 : HEAP32;
   }
 
   // --- Start --------------------------------------------------------------------------------
 
+  // Ready before the program is: a new canvas, black as the program's starts, and the keys.
+  // Only ever written with putImageData: kept in memory rather than sent to a graphics card.
+  const context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
   setUpControls();
   setUpTouchButtons();
   fitLayout();
+  canvas.focus({ preventScroll: true });
   window.addEventListener('resize', fitLayout);
   document.addEventListener('fullscreenchange', onFullScreenChange);
   watchPixelRatio();
   window.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('pointerdown', () => canvas.focus({ preventScroll: true }));
   // A canvas whose memory the browser took back (a long-hidden tab) gets the whole picture again.
-  canvas.addEventListener('contextrestored', () => context.putImageData(image, 0, 0));
+  canvas.addEventListener('contextrestored', () => context.putImageData(pictureImage(), 0, 0));
 
   return {
     open(handed) {
       layout = handed;
-      canvas.width = layout.width;
-      canvas.height = layout.height;
-      canvas.setAttribute('aria-label', `${layout.title}: the program's picture`);
-      context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
-      image = context.createImageData(layout.width, layout.height);
-      picture = new Uint32Array(image.data.buffer);
-      runHeap = heapFor(layout.runFieldSize);
-      runFields = fieldIndices(layout.runs, layout.runSize, layout.runFieldSize,
-        { row: layout.runRow, first: layout.runFirst, last: layout.runLast });
-      rectHeap = heapFor(layout.rectFieldSize);
-      rectFields = fieldIndices(layout.rects, layout.rectSize, layout.rectFieldSize,
-        { x1: layout.rectX1, y1: layout.rectY1, x2: layout.rectX2, y2: layout.rectY2 });
-      colors = new Uint32Array(layout.paletteSize);
-      const bytes = new Uint8Array(4);
-      const word = new Uint32Array(bytes.buffer);
-      for (let i = 0; i < layout.paletteSize; ++i) {
-        const at = layout.palette + 3 * i;
-        bytes.set([HEAPU8[at], HEAPU8[at + 1], HEAPU8[at + 2], 255]);
-        colors[i] = word[0];
+      // The page lays out the canvas's own size before the program runs; a different one here
+      // means laying it out again.
+      const resized = canvas.width !== layout.width || canvas.height !== layout.height;
+      if (resized) {
+        canvas.width = layout.width;
+        canvas.height = layout.height;
       }
+      canvas.setAttribute('aria-label', `${layout.title}: the program's picture`);
+      rectFields = fieldIndices(layout.rects, layout.rectSize,
+        { x1: layout.rectX1, y1: layout.rectY1, x2: layout.rectX2, y2: layout.rectY2 });
       // The speeds on offer, from a quarter of the normal pace (1) to the fastest, each twice the
       // last; the one chosen last in this tab is kept for a new start.
       const speeds = [];
@@ -440,8 +417,7 @@ Module.platformPage = (() => {
       }
       for (const control of controls.querySelectorAll('button, select')) control.disabled = false;
       setPace(speeds.includes(kept) ? kept : layout.paceNormal, false);
-      fitLayout();
-      canvas.focus({ preventScroll: true });
+      if (resized) fitLayout();
       state.framePending = true;
       requestAnimationFrame(paint);
     },
