@@ -54,11 +54,6 @@ export WEB_SITE=$PWD/build/web/site WEB_NODE_MODULES=$PWD/$modules WEB_SCRATCH=$
 export WEB_REFERENCE_ORBILAN=$PWD/$reference/tests/web/web_reference_orbilan
 export WEB_REFERENCE_SINUARO=$PWD/$reference/tests/web/web_reference_sinuaro
 if [ "${1:-}" = --figures ]; then
-  for program in orbilan sinuaro; do
-    js=$(gzip -9 <"build/web/site/$program.js" | wc -c)
-    wasm=$(gzip -9 <"build/web/site/$program.wasm" | wc -c)
-    echo "| $program.js + $program.wasm, each gzip -9 | $js + $wasm = $((js + wasm)) bytes |"
-  done
   node tests/web/figures.mjs
 elif [ "${1:-}" = --screenshots ]; then
   node tests/web/screenshots.mjs

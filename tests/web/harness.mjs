@@ -70,7 +70,8 @@ export const KnownDevices = puppeteer.KnownDevices;
 // Opens url in a new page of browser (or of a browser context); ticks, when given, fixes the
 // program's seed before it starts.
 // Every console error, uncaught exception and failed request lands in page.problems.
-// offline: the network emulated gone before the page loads.
+// beforeLoad: a function, or several, to run in the page before its own scripts. offline: the
+// network emulated gone before the page loads.
 export async function openPage(browser, url, { ticks, viewport, device, beforeLoad, offline } = {}) {
   const page = await browser.newPage();
   page.problems = [];
@@ -81,7 +82,7 @@ export async function openPage(browser, url, { ticks, viewport, device, beforeLo
   if (device) await page.emulate(device);
   else await page.setViewport(viewport ?? { width: 900, height: 760 });
   if (ticks !== undefined) await page.evaluateOnNewDocument((t) => { window.pageTicksForTests = t; }, ticks);
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  for (const script of [beforeLoad ?? []].flat()) await page.evaluateOnNewDocument(script);
   if (offline) await page.setOfflineMode(true);
   await page.goto(url);
   return page;
