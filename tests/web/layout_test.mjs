@@ -220,6 +220,41 @@ for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini land
   });
 }
 
+test('a phone turned on its side and back while a maze grows: the pad moves, the picture stays exact', async () => {
+  const names = ['esc', 'space', 'space'];
+  const expected = referenceFor('sinuaro', 13, names);
+  const upright = KnownDevices['Pixel 5'];
+  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, device: upright });
+  const taps = ['Escape', ' ', ' '];
+  for (let i = 0; i < 2; ++i) {
+    await expectPicture(page, expected.stages[i], `stage ${i}`);
+    await page.tap(`#touch button[data-key="${taps[i]}"]`);
+  }
+  await expectPicture(page, expected.stages[2], 'stage 2');
+  const start = await page.evaluate(() => window.pageState.drawingCalls);
+  await page.tap(`#touch button[data-key="${taps[2]}"]`);
+  const turns = [
+    { ...upright.viewport, width: upright.viewport.height, height: upright.viewport.width, isLandscape: true },
+    upright.viewport,
+  ];
+  for (let i = 0; i < turns.length; ++i) {
+    await until(page, (s, n) => s.drawingCalls >= n || s.waiting, start + 3000 * (i + 1));
+    await page.setViewport(turns[i]);
+    await page.evaluate(() => new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(resolve)); }));
+    const m = await measure(page);
+    const b = buttonsByName(m);
+    assert.equal(await page.evaluate(() => window.pageState.layout), i === 0 ? 'pads' : 'stack');
+    assert.ok(m.box.top >= 0 && m.box.top + m.box.height <= m.view[1] && m.box.left >= 0 && m.box.left + m.box.width <= m.view[0],
+      `turn ${i}: the picture is not all on the screen`);
+    if (i === 0) assert.ok(b.Right.left + b.Right.width <= m.box.left, 'the pad is not beside the picture');
+    else assert.ok(b.Up.top >= m.box.top + m.box.height, 'the pad is not under the picture');
+  }
+  assert.ok(!(await page.evaluate(() => window.pageState.waiting)), 'the maze was already grown');
+  await expectPicture(page, expected.stages[3], 'the grown maze');
+  expectNoProblems(page);
+  await page.close();
+});
+
 // Opens a second tab over page, so that page is hidden, for ms milliseconds; returns what page
 // scheduled and drew meanwhile.
 async function hiddenFor(page, ms) {
