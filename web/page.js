@@ -26,7 +26,6 @@ Module.platformPage = (() => {
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
-  const frame = $('frame');
   const controls = $('controls');
   const touch = $('touch');
   const pauseButton = $('pause');
@@ -418,8 +417,6 @@ Module.platformPage = (() => {
       for (const control of controls.querySelectorAll('button, select')) control.disabled = false;
       setPace(speeds.includes(kept) ? kept : layout.paceNormal, false);
       if (resized) fitLayout();
-      state.framePending = true;
-      requestAnimationFrame(paint);
     },
 
     close() {
@@ -430,7 +427,6 @@ Module.platformPage = (() => {
       for (const control of controls.querySelectorAll('button:not(.again), select')) control.disabled = true;
       showPace();
       $('ended').hidden = false;
-      frame.classList.add('ended');
       $('ended').querySelector('button').focus({ preventScroll: true });
     },
 
