@@ -1,0 +1,373 @@
+"""End-to-end tests of the window on a large, high-DPI screen: the window at the desktop's scale,
+full screen with F11, and the pause with Pause. Each test has an X server of its own (Xvfb,
+3840 x 2160) with openbox, whose margins leave a work area 1815 pixels high, and `Xft.dpi: 192`
+merged into its X resources, as a desktop at 200 % has. The programs run with a fixed tick count
+(seeded_orbilan, seeded_sinuaro), so every picture is compared, scaled, with the memory
+backend's for the same seed and keys (web_reference_orbilan, web_reference_sinuaro).
+
+Run one test as `screens_test.py Pause.test_pause_stops_a_growth_and_keeps_the_keys`; the
+environment names the programs (SEEDED_ORBILAN, SEEDED_SINUARO, REFERENCE_ORBILAN,
+REFERENCE_SINUARO, PLATFORM_PROBE, PLATFORM_PROBE_MEMORY).
+"""
+
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import desktop_test
+import platform_test
+import xshot
+
+SEEDED = {"ORBILAN": os.environ.get("SEEDED_ORBILAN", "seeded_orbilan"),
+          "SINUARO": os.environ.get("SEEDED_SINUARO", "seeded_sinuaro")}
+REFERENCE = {"ORBILAN": os.environ.get("REFERENCE_ORBILAN", "web_reference_orbilan"),
+             "SINUARO": os.environ.get("REFERENCE_SINUARO", "web_reference_sinuaro")}
+SCREEN = (3840, 2160)
+# openbox's margins: the work area is 1815 high, room for a 3 x window (1800) but not for its
+# frame too.
+MARGINS = (170, 175)
+OPENBOX_CONFIG = f"""<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>{MARGINS[0]}</top><bottom>{MARGINS[1]}</bottom><left>0</left><right>0</right>
+  </margins>
+</openbox_config>
+"""
+WIDTH, HEIGHT = 800, 600
+# The tick count of the seeded programs: sinuaro's second maze then has cell size 5, the largest
+# grid, whose growth takes about a second.
+TICKS = 13
+ARROWS = {"Up": "0:72", "Down": "0:80", "Left": "0:75", "Right": "0:77"}
+KEYS = dict(ARROWS, Escape="27", space="32", close="0:107")
+
+_server = _window_manager = None
+
+
+def set_resources(text):
+    subprocess.run(["xrdb", "-nocpp", "-merge"], input=text, text=True, check=True, timeout=20)
+
+
+def setUpModule():
+    """The large screen with its window manager and resources, made this test's display."""
+    global _server, _window_manager
+    read_end, write_end = os.pipe()
+    _server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+         "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 10)
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            raise RuntimeError("Xvfb did not report a display")
+        number += chunk
+    os.close(read_end)
+    os.environ["DISPLAY"] = f":{int(number)}"
+    os.environ.pop("WAYLAND_DISPLAY", None)
+    os.environ.pop("GDK_SCALE", None)
+    config = tempfile.NamedTemporaryFile("w", suffix=".xml", delete=False)
+    config.write(OPENBOX_CONFIG)
+    config.close()
+    _window_manager = subprocess.Popen(
+        ["openbox", "--sm-disable", "--config-file", config.name], stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while not xshot.window_manager_running() or work_area()[3] != SCREEN[1] - sum(MARGINS):
+        if time.monotonic() > deadline or _window_manager.poll() is not None:
+            raise RuntimeError("openbox did not start")
+        time.sleep(0.05)
+    os.unlink(config.name)
+    set_resources("Xft.dpi: 192\n")
+
+
+def tearDownModule():
+    for process in (_window_manager, _server):
+        if process is not None and process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+def work_area():
+    text = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], capture_output=True, text=True,
+                          timeout=20).stdout
+    numbers = [int(n) for n in text.partition("=")[2].replace(",", " ").split()]
+    return tuple(numbers[:4]) if len(numbers) >= 4 else (0, 0, 0, 0)
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+
+def scaled(image, scale, width=None, height=None):
+    """image with each pixel a scale x scale square, centred on black in width x height (by
+    default exactly its own size)."""
+    wide, high = image.width * scale, image.height * scale
+    width, height = width or wide, height or high
+    left, top = (width - wide) // 2, (height - high) // 2
+    out = bytearray(width * height * 3)
+    for y in range(image.height):
+        row = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
+        big = bytearray(wide * 3)
+        for copy in range(scale):
+            for channel in range(3):
+                big[copy * 3 + channel::3 * scale] = row[channel::3]
+        for copy in range(scale):
+            start = ((top + y * scale + copy) * width + left) * 3
+            out[start:start + wide * 3] = big
+    return xshot.Image(width, height, out)
+
+
+def reference(title, keys):
+    """The memory backend's pictures for the seeded program and keys (KEYS' names): one at each
+    wait for a key, the first before any key."""
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run([REFERENCE[title], str(TICKS), folder] + [KEYS[k] for k in keys],
+                       check=True, timeout=60)
+        stages = []
+        while os.path.exists(os.path.join(folder, f"stage-{len(stages)}.rgb")):
+            with open(os.path.join(folder, f"stage-{len(stages)}.rgb"), "rb") as f:
+                stages.append(xshot.Image(WIDTH, HEIGHT, f.read()))
+        return stages
+
+
+def moving_arrows(keys, count):
+    """count arrows that each move the disc of the walk that keys lead to, by the reference."""
+    moves = []
+    for _ in range(count):
+        for arrow in ARROWS:
+            stages = reference("SINUARO", keys + moves + [arrow])
+            if stages[-1] != stages[-2]:
+                moves.append(arrow)
+                break
+    return moves
+
+
+def full_screen(image):
+    """image as the screen shows it in full screen: as large as fits, centred on black."""
+    scale = min(SCREEN[0] // WIDTH, SCREEN[1] // HEIGHT)
+    return scaled(image, scale, *SCREEN)
+
+
+def geometry(wid):
+    info = xshot.window_info(wid)
+    return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                        "Height"))
+
+
+# ---------------------------------------------------------------------------------------------
+# The program's main thread
+
+
+def main_thread(program):
+    """The main thread's state letter, how often it has blocked, and its CPU time in ns."""
+    task = f"/proc/{program.pid}/task/{program.pid}"
+    with open(f"{task}/stat") as f:
+        state = f.read().rsplit(")", 1)[1].split()[0]
+    with open(f"{task}/schedstat") as f:
+        cpu = int(f.read().split()[0])
+    return state, xshot.status_number(f"{program.pid}/task/{program.pid}",
+                                      "voluntary_ctxt_switches"), cpu
+
+
+def wait_until_parked(program, timeout=30):
+    """Waits until the main thread sleeps and has not woken for longer than the pacing's longest
+    sleep (a display frame); returns its main_thread() then."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        before = main_thread(program)
+        time.sleep(xshot.IDLE_AT_LEAST)
+        after = main_thread(program)
+        if before[0] == "S" and after == before:
+            return after
+    raise AssertionError("the program's thread did not come to rest")
+
+
+class ScreenCase(desktop_test.DesktopCase):
+
+    def start_seeded(self, title, env=None):
+        return self.start([SEEDED[title], str(TICKS)], title, env)
+
+    def start(self, argv, title, env=None):
+        return self.start_program(argv, title, env)
+
+    def assert_shows(self, shot, expected, name):
+        if shot != expected:
+            self.fail(f"{name}: " + xshot.explain_mismatch(shot, expected, name))
+
+    def wait_for_geometry(self, wid, wanted, timeout=30):
+        deadline = time.monotonic() + timeout
+        while geometry(wid) != tuple(wanted):
+            if time.monotonic() > deadline:
+                self.fail(f"the window is at {geometry(wid)}, not {wanted}")
+            time.sleep(0.05)
+
+
+class HighDpi(ScreenCase):
+
+    def test_both_programs_open_twice_as_large_sharp_and_centred(self):
+        for title, keys in (("ORBILAN", ["space", "space", "space"]),
+                            ("SINUARO", ["Escape", "space", "space"])):
+            with self.subTest(title):
+                stages = reference(title, keys)
+                program, wid = self.start_seeded(title)
+                x, y, width, height = geometry(wid)
+                self.assertEqual((width, height), (2 * WIDTH, 2 * HEIGHT))
+                self.assertEqual(xshot.size_hints(wid), ((width, height), (width, height)))
+                left, right, top, bottom = desktop_test.frame_extents(wid)
+                self.assertLessEqual(abs(x + width // 2 - SCREEN[0] // 2), left + right + 1)
+                self.assertLessEqual(abs(y + height // 2 - SCREEN[1] // 2), top + bottom + 1)
+                shot = self.settle(program, wid)
+                for stage, key in enumerate([None] + keys):
+                    if key is not None:
+                        shot = self.keys(program, wid, key)
+                    self.assert_shows(shot, scaled(stages[stage], 2), f"{title}-stage-{stage}")
+                for name, argv in {
+                        "wmctrl resize": ["wmctrl", "-i", "-r", hex(wid), "-e", "0,-1,-1,1000,700"],
+                        "xdotool resize": ["xdotool", "windowsize", str(wid), "1000", "700"],
+                        "maximise": ["wmctrl", "-i", "-r", hex(wid), "-b",
+                                     "add,maximized_vert,maximized_horz"]}.items():
+                    xshot._run(argv)
+                    desktop_test.window_manager_caught_up(wid)
+                    self.assertEqual(geometry(wid)[2:], (2 * WIDTH, 2 * HEIGHT), name)
+                    self.assert_shows(self.settle(program, wid), shot, name.replace(" ", "-"))
+                desktop_test.end(program)
+
+    def test_scale_follows_the_desktop_and_the_work_area_with_the_frame(self):
+        """The probe's picture, which reaches every edge and palette entry, at the scale each
+        setting gives: Xft.dpi over 96 rounded down, GDK_SCALE first where it is set, and no
+        larger than the work area holds with the window's frame."""
+        expected = platform_test.expected_picture()
+        for name, dpi, gdk_scale, scale in (
+                ("Xft.dpi 192", "192", None, 2),
+                ("Xft.dpi 191.9 is less than 2", "191.9", None, 1),
+                ("GDK_SCALE=1 before Xft.dpi 192", "192", "1", 1),
+                ("GDK_SCALE=3: 3 x fits the work area, not with the frame", "96", "3", 2)):
+            with self.subTest(name):
+                set_resources(f"Xft.dpi: {dpi}\n")
+                env = dict(os.environ)
+                if gdk_scale:
+                    env["GDK_SCALE"] = gdk_scale
+                title = f"SCALE {name}"
+                probe = xshot.Program([platform_test.PROBE, "--title", title], env=env)
+                self.programs.append(probe)
+                self.assertEqual(probe.wait_for_line("ready", self.START_TIMEOUT), "ready",
+                                 probe.stderr())
+                wid = xshot.find_window(title, probe.pid)
+                self.assertIsNotNone(wid)
+                width, height = geometry(wid)[2:]
+                self.assertEqual((width, height), (WIDTH * scale, HEIGHT * scale))
+                if scale == 2 and gdk_scale == "3":
+                    _, _, top, bottom = desktop_test.frame_extents(wid)
+                    self.assertLess(work_area()[3], HEIGHT * 3 + top + bottom)
+                    self.assertGreaterEqual(work_area()[3], HEIGHT * 3)
+                shown, shot = xshot.wait_for_picture(wid, scaled(expected, scale))
+                if not shown:
+                    self.fail(xshot.explain_mismatch(shot, scaled(expected, scale), "probe"))
+                desktop_test.end(probe)
+        set_resources("Xft.dpi: 192\n")
+
+    def test_f11_and_pause_give_the_program_no_code(self):
+        probe = xshot.Program([platform_test.PROBE, "--title", "KEYS"])
+        self.programs.append(probe)
+        self.assertEqual(probe.wait_for_line("ready", self.START_TIMEOUT), "ready")
+        wid = xshot.find_window("KEYS", probe.pid)
+        xshot.send_keys(wid, ["F11", "shift+F11", "F11", "Pause", "ctrl+F11", "F11", "Pause",
+                              "x"])
+        self.assertEqual(probe.next_line(30), "120", "a code before x's")
+        xshot.send_keys(wid, ["e", "n", "d"])
+        self.assertEqual(probe.read_lines(4), ["101", "110", "100", "closed"])
+
+
+class FullScreen(ScreenCase):
+
+    def test_f11_fills_the_screen_and_gives_the_window_back(self):
+        walk = ["Escape", "space", "space"]
+        arrow = moving_arrows(walk, 1)[0]
+        # In full screen: an arrow, the close request (a key the walk takes no notice of), Esc
+        # (the way), a key, and Esc at the end.
+        stages = reference("SINUARO", walk + [arrow, "close", "Escape", "space"])
+        program, wid = self.start_seeded("SINUARO")
+        self.settle(program, wid)
+        for key in walk:
+            shot = self.keys(program, wid, key)
+        self.assert_shows(shot, scaled(stages[3], 2), "window")
+        window = geometry(wid)
+
+        xshot.send_keys(wid, ["F11"])
+        self.wait_for_geometry(wid, (0, 0) + SCREEN)
+        self.assert_shows(self.settle(program, wid), full_screen(stages[3]), "full-screen")
+        self.assert_shows(self.keys(program, wid, arrow), full_screen(stages[4]), "walk")
+
+        xshot.send_keys(wid, ["F11"])
+        self.wait_for_geometry(wid, window)
+        self.assert_shows(self.settle(program, wid), scaled(stages[4], 2), "window-again")
+
+        xshot.send_keys(wid, ["F11"])
+        self.wait_for_geometry(wid, (0, 0) + SCREEN)
+        shot = self.act(program, wid, xshot.request_close)
+        self.assert_shows(shot, full_screen(stages[5]), "close-request")
+        self.assert_shows(self.keys(program, wid, "Escape"), full_screen(stages[6]), "traced")
+        self.assert_shows(self.keys(program, wid, "space"), full_screen(stages[7]), "key")
+        xshot.send_keys(wid, ["Escape"])
+        self.assert_ends_with_code_0(program, wid, "SINUARO")
+
+    def test_orbilan_in_full_screen(self):
+        stages = reference("ORBILAN", ["space", "space", "space"])
+        program, wid = self.start_seeded("ORBILAN")
+        self.settle(program, wid)
+        xshot.send_keys(wid, ["F11"])
+        self.wait_for_geometry(wid, (0, 0) + SCREEN)
+        self.assert_shows(self.settle(program, wid), full_screen(stages[0]), "cities")
+        for stage in (1, 2, 3):
+            self.assert_shows(self.keys(program, wid, "space"), full_screen(stages[stage]),
+                              f"stage-{stage}")
+        xshot.send_keys(wid, ["Escape"])
+        self.assert_ends_with_code_0(program, wid, "ORBILAN")
+
+
+class Pause(ScreenCase):
+
+    def test_pause_stops_a_growth_and_keeps_the_keys(self):
+        keys = ["Escape", "space"]
+        moves = moving_arrows(keys + ["space"], 3)
+        stages = reference("SINUARO", keys + ["space"] + moves)
+        program, wid = self.start_seeded("SINUARO")
+        self.settle(program, wid)
+        for key in keys:
+            traced = self.keys(program, wid, key)
+        # The second maze (cell size 5) starts growing; Pause as soon as it shows.
+        since = program.main_thread_wakeups()
+        xshot.send_keys(wid, ["space"])
+        deadline = time.monotonic() + 30
+        while xshot.screenshot(wid) == traced:
+            self.assertLess(time.monotonic(), deadline, "the new maze did not start")
+        xshot.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(xshot.find_window("SINUARO (paused)", program.pid, 30),
+                             "the title does not say paused")
+        parked = wait_until_parked(program)
+        paused = xshot.screenshot(wid)
+        self.assertNotEqual(paused, scaled(stages[3], 2), "the growth was over before Pause")
+
+        # Keys typed meanwhile wait: the thread stays asleep, unwoken, and the picture still.
+        xshot.send_keys(wid, moves)
+        self.assertEqual(xshot.screenshot(wid), paused, "the picture changed while paused")
+        self.assertEqual(main_thread(program), parked, "the program's thread woke while paused")
+
+        xshot.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(xshot.find_window("SINUARO", program.pid, 30))
+        # The maze as an unpaused run grows it, and the disc where the keys take it in turn.
+        shot = self.settle(program, wid, since)
+        self.assert_shows(shot, scaled(stages[3 + len(moves)], 2), "after-the-pause")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
