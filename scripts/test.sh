@@ -16,8 +16,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=${TEST_JOBS:-2}
 if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
   require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-    xvfb xauth xdotool x11-apps x11-utils python3 wmctrl openbox clang libclang-rt-14-dev \
-    clang-format googletest crossbuild-essential-arm64 qemu-user emscripten chromium nodejs
+    xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils python3 wmctrl openbox clang \
+    libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user emscripten \
+    chromium nodejs
 fi
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
