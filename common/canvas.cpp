@@ -157,10 +157,11 @@ __extension__ typedef unsigned __int128 Wide;
 // Whether row dy of the ellipse with radii rx, ry reaches dx: (2dx / A)^2 + (2dy / B)^2 <= 1 with
 // A = 2rx + 1, B = 2ry + 1, for 0 <= dy <= ry. Measuring against the radii plus half a pixel keeps
 // the extent exactly rx by ry and rounds the flat ends. Int holds A^2 B^2: 64 bits do while both
-// radii are below 32768, which covers everything the programs draw.
+// radii are below 32768, which covers everything the programs draw. The squares are taken in
+// Int too: a long has only 32 bits on Windows, too few for the square of a radius over 23170.
 template <typename Int>
 bool reaches(Int a, Int b, long dx, long dy) {
-  return Int(4 * dx * dx) * b <= a * (b - Int(4 * dy * dy));
+  return Int(4) * Int(dx) * Int(dx) * b <= a * (b - Int(4) * Int(dy) * Int(dy));
 }
 
 // The half-widths of the rows |dy| = from .. to of the ellipse into widths[0 ..], -1 beyond its

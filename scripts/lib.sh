@@ -52,12 +52,13 @@ find_sanitized_prefix() {
 
 # Starts an X server of the calling command's own (Xvfb, 24-bit, -noreset so that it stays up
 # while no program holds a connection), exports DISPLAY for it and stops it when the command
-# exits. Any display the caller had, X or Wayland, is left alone.
+# exits. Any display the caller had, X or Wayland, is left alone. The screen is 1024 x 768
+# unless a size (WIDTHxHEIGHT) is given.
 start_private_xvfb() {
-  local command_name
+  local command_name size=${1:-1024x768}
   command_name=$(basename "$0")
   xvfb_scratch=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xvfb_scratch/display" \
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$xvfb_scratch/display" \
     2>"$xvfb_scratch/xvfb.log" &
   xvfb_pid=$!
   trap stop_private_xvfb EXIT

@@ -4,7 +4,8 @@
 # test, builds the release configuration with warnings as errors, then runs the window tests
 # again under ThreadSanitizer, all against an X server (Xvfb) of its own, runs the unit tests of
 # the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
-# headless Chromium (scripts/web-test.sh) and checks the Debian package. It runs no benchmarks.
+# headless Chromium (scripts/web-test.sh), builds and tests both programs as Windows executables
+# under Wine (scripts/windows-test.sh) and checks the Debian package. It runs no benchmarks.
 #
 # Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -18,7 +19,7 @@ if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
   require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils python3 wmctrl openbox clang \
     libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user emscripten \
-    chromium nodejs
+    chromium nodejs mingw-w64 wine wine64 nsis
 fi
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
@@ -71,6 +72,10 @@ configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 # Both pages in headless Chromium: an emscripten build of their own, the reference pictures from
 # the release build above.
 WEB_REFERENCE_BUILD=build/werror scripts/web-test.sh
+
+# Both programs as Windows executables: cross-built with mingw-w64, the unit tests and both
+# executables under Wine, the release executables with warnings as errors.
+scripts/windows-test.sh
 
 # The Debian package: built, checked, installed, started from its menu entries, removed, purged.
 scripts/package-test.sh

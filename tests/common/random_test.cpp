@@ -40,13 +40,16 @@ double chiSquare(const std::vector<long> &counts) {
 }
 
 // Run as a death test in the "threadsafe" style, the check runs in a freshly started copy of this
-// program, so no other test has drawn before it.
+// program, so no other test has drawn before it. On Windows the copy is started by
+// CreateProcess, which works under an emulator (Wine) too.
 TEST(RandomDeathTest, DrawsBeforeAnySeedingAreTheSameAtEveryStart) {
+#ifndef _WIN32
   const char *emulator = std::getenv("TEST_EMULATOR");
   if (emulator != nullptr && *emulator != '\0')
     GTEST_SKIP() << "the fresh copy is started with execv, which cannot go through the emulator "
                     "the tests run under ("
                  << emulator << ")";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

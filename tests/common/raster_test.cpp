@@ -490,9 +490,15 @@ TEST_F(Raster, EqualRadiiGiveASolidRoundDisc) {
 // Checked in 128-bit integers, so every radius the interface can pass is exact.
 __extension__ typedef unsigned __int128 Exact;
 
+// In 128 bits from the start: a long has only 32 bits on Windows.
+Exact square(long v) {
+  const Exact magnitude = Exact(v < 0 ? -v : v);
+  return magnitude * magnitude;
+}
+
 bool inEllipse(long dx, long dy, long rx, long ry) {
-  const Exact a = Exact(2 * rx + 1) * Exact(2 * rx + 1), b = Exact(2 * ry + 1) * Exact(2 * ry + 1);
-  const Exact u = Exact(4 * dx * dx), v = Exact(4 * dy * dy);
+  const Exact a = square(2 * rx + 1), b = square(2 * ry + 1);
+  const Exact u = 4 * square(dx), v = 4 * square(dy);
   return u * b + v * a <= a * b;
 }
 

@@ -2,7 +2,9 @@
 #include "grid.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,19 @@ TEST_F(GridTest, EverySizeKeepsItsGridInsideTheAreaOrAtCapacity) {
   EXPECT_TRUE(sawRedraw) << "no seed drew a size above 95 first";
 }
 
+#ifdef _WIN32
+// Windows starts a copy of this program itself, also where Windows is an emulator (Wine).
+std::string runProbe() {
+  const std::string command = std::string(_pgmptr) + " --print-first-round";
+  FILE *pipe = _popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  _pclose(pipe);
+  return output;
+}
+#else
 std::string selfPath() {
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -150,6 +165,7 @@ std::string runProbe() {
   pclose(pipe);
   return output;
 }
+#endif
 
 // Two fresh starts of the program body (see main.cpp) size their first round alike, since no
 // seeding comes before it.
