@@ -623,3 +623,13 @@ void backendSleepUntil(int64_t moment) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
+
+// Milliseconds since the system started: the monotonic clock counts from the boot. A test build
+// may fix it, and so the programs' seed, through the environment.
+uint32_t backendTicks() {
+#ifdef TICKS_FROM_ENVIRONMENT
+  if (const char *fixed = std::getenv(TICKS_FROM_ENVIRONMENT))
+    return uint32_t(std::strtoul(fixed, nullptr, 10));
+#endif
+  return uint32_t(uint64_t(backendNow()) / 1000000u);
+}

@@ -2,11 +2,12 @@
 full screen with F11, and the pause with Pause. Each test has an X server of its own (Xvfb,
 3840 x 2160) with openbox, whose margins leave a work area 1815 pixels high, and `Xft.dpi: 192`
 merged into its X resources, as a desktop at 200 % has. The programs run with a fixed tick count
-(seeded_orbilan, seeded_sinuaro), so every picture is compared, scaled, with the memory
-backend's for the same seed and keys (web_reference_orbilan, web_reference_sinuaro).
+(orbilan_fixed_ticks, sinuaro_fixed_ticks, which take it from TEST_TICKS), so every picture is
+compared, scaled, with the memory backend's for the same seed and keys (web_reference_orbilan,
+web_reference_sinuaro).
 
 Run one test as `screens_test.py Pause.test_pause_stops_a_growth_and_keeps_the_keys`; the
-environment names the programs (SEEDED_ORBILAN, SEEDED_SINUARO, REFERENCE_ORBILAN,
+environment names the programs (ORBILAN_FIXED_TICKS, SINUARO_FIXED_TICKS, REFERENCE_ORBILAN,
 REFERENCE_SINUARO, PLATFORM_PROBE, PLATFORM_PROBE_MEMORY).
 """
 
@@ -22,8 +23,8 @@ import desktop_test
 import platform_test
 import xshot
 
-SEEDED = {"ORBILAN": os.environ.get("SEEDED_ORBILAN", "seeded_orbilan"),
-          "SINUARO": os.environ.get("SEEDED_SINUARO", "seeded_sinuaro")}
+FIXED_TICKS = {"ORBILAN": os.environ.get("ORBILAN_FIXED_TICKS", "orbilan_fixed_ticks"),
+               "SINUARO": os.environ.get("SINUARO_FIXED_TICKS", "sinuaro_fixed_ticks")}
 REFERENCE = {"ORBILAN": os.environ.get("REFERENCE_ORBILAN", "web_reference_orbilan"),
              "SINUARO": os.environ.get("REFERENCE_SINUARO", "web_reference_sinuaro")}
 SCREEN = (3840, 2160)
@@ -37,8 +38,8 @@ OPENBOX_CONFIG = f"""<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 """
 WIDTH, HEIGHT = 800, 600
-# The tick count of the seeded programs: sinuaro's second maze then has cell size 5, the largest
-# grid, whose growth takes about a second.
+# The programs' fixed tick count: sinuaro's second maze then has cell size 5, the largest grid,
+# whose growth takes about a second.
 TICKS = 13
 ARROWS = {"Up": "0:72", "Down": "0:80", "Left": "0:75", "Right": "0:77"}
 KEYS = dict(ARROWS, Escape="27", space="32", close="0:107")
@@ -127,7 +128,7 @@ def scaled(image, scale, width=None, height=None):
 
 
 def reference(title, keys):
-    """The memory backend's pictures for the seeded program and keys (KEYS' names): one at each
+    """The memory backend's pictures for the program with TICKS and keys (KEYS' names): one at each
     wait for a key, the first before any key."""
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([REFERENCE[title], str(TICKS), folder] + [KEYS[k] for k in keys],
@@ -193,8 +194,8 @@ def wait_until_parked(program, timeout=30):
 
 class ScreenCase(desktop_test.DesktopCase):
 
-    def start_seeded(self, title, env=None):
-        return self.start([SEEDED[title], str(TICKS)], title, env)
+    def start_fixed(self, title):
+        return self.start([FIXED_TICKS[title]], title, dict(os.environ, TEST_TICKS=str(TICKS)))
 
     def start(self, argv, title, env=None):
         return self.start_program(argv, title, env)
@@ -218,7 +219,7 @@ class HighDpi(ScreenCase):
                             ("SINUARO", ["Escape", "space", "space"])):
             with self.subTest(title):
                 stages = reference(title, keys)
-                program, wid = self.start_seeded(title)
+                program, wid = self.start_fixed(title)
                 x, y, width, height = geometry(wid)
                 self.assertEqual((width, height), (2 * WIDTH, 2 * HEIGHT))
                 self.assertEqual(xshot.size_hints(wid), ((width, height), (width, height)))
@@ -295,7 +296,7 @@ class FullScreen(ScreenCase):
         # In full screen: an arrow, the close request (a key the walk takes no notice of), Esc
         # (the way), a key, and Esc at the end.
         stages = reference("SINUARO", walk + [arrow, "close", "Escape", "space"])
-        program, wid = self.start_seeded("SINUARO")
+        program, wid = self.start_fixed("SINUARO")
         self.settle(program, wid)
         for key in walk:
             shot = self.keys(program, wid, key)
@@ -322,7 +323,7 @@ class FullScreen(ScreenCase):
 
     def test_orbilan_in_full_screen(self):
         stages = reference("ORBILAN", ["space", "space", "space"])
-        program, wid = self.start_seeded("ORBILAN")
+        program, wid = self.start_fixed("ORBILAN")
         self.settle(program, wid)
         xshot.send_keys(wid, ["F11"])
         self.wait_for_geometry(wid, (0, 0) + SCREEN)
@@ -340,7 +341,7 @@ class Pause(ScreenCase):
         keys = ["Escape", "space"]
         moves = moving_arrows(keys + ["space"], 3)
         stages = reference("SINUARO", keys + ["space"] + moves)
-        program, wid = self.start_seeded("SINUARO")
+        program, wid = self.start_fixed("SINUARO")
         self.settle(program, wid)
         for key in keys:
             traced = self.keys(program, wid, key)
