@@ -84,6 +84,9 @@ def setUpModule():
         time.sleep(0.05)
     os.unlink(config.name)
     set_resources("Xft.dpi: 192\n")
+    # No key repeats: on a busy machine the time between a typed key's press and its release can
+    # grow past the repeat delay, and a repeat is a key of its own.
+    subprocess.run(["xset", "r", "off"], check=True, timeout=20)
 
 
 def tearDownModule():
@@ -106,25 +109,6 @@ def work_area():
 
 # ---------------------------------------------------------------------------------------------
 # Pictures
-
-
-def scaled(image, scale, width=None, height=None):
-    """image with each pixel a scale x scale square, centred on black in width x height (by
-    default exactly its own size)."""
-    wide, high = image.width * scale, image.height * scale
-    width, height = width or wide, height or high
-    left, top = (width - wide) // 2, (height - high) // 2
-    out = bytearray(width * height * 3)
-    for y in range(image.height):
-        row = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
-        big = bytearray(wide * 3)
-        for copy in range(scale):
-            for channel in range(3):
-                big[copy * 3 + channel::3 * scale] = row[channel::3]
-        for copy in range(scale):
-            start = ((top + y * scale + copy) * width + left) * 3
-            out[start:start + wide * 3] = big
-    return xshot.Image(width, height, out)
 
 
 def reference(title, keys):
@@ -155,41 +139,7 @@ def moving_arrows(keys, count):
 def full_screen(image):
     """image as the screen shows it in full screen: as large as fits, centred on black."""
     scale = min(SCREEN[0] // WIDTH, SCREEN[1] // HEIGHT)
-    return scaled(image, scale, *SCREEN)
-
-
-def geometry(wid):
-    info = xshot.window_info(wid)
-    return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                                        "Height"))
-
-
-# ---------------------------------------------------------------------------------------------
-# The program's main thread
-
-
-def main_thread(program):
-    """The main thread's state letter, how often it has blocked, and its CPU time in ns."""
-    task = f"/proc/{program.pid}/task/{program.pid}"
-    with open(f"{task}/stat") as f:
-        state = f.read().rsplit(")", 1)[1].split()[0]
-    with open(f"{task}/schedstat") as f:
-        cpu = int(f.read().split()[0])
-    return state, xshot.status_number(f"{program.pid}/task/{program.pid}",
-                                      "voluntary_ctxt_switches"), cpu
-
-
-def wait_until_parked(program, timeout=30):
-    """Waits until the main thread sleeps and has not woken for longer than the pacing's longest
-    sleep (a display frame); returns its main_thread() then."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        before = main_thread(program)
-        time.sleep(xshot.IDLE_AT_LEAST)
-        after = main_thread(program)
-        if before[0] == "S" and after == before:
-            return after
-    raise AssertionError("the program's thread did not come to rest")
+    return xshot.scaled(image, scale, *SCREEN)
 
 
 class ScreenCase(desktop_test.DesktopCase):
@@ -206,9 +156,9 @@ class ScreenCase(desktop_test.DesktopCase):
 
     def wait_for_geometry(self, wid, wanted, timeout=30):
         deadline = time.monotonic() + timeout
-        while geometry(wid) != tuple(wanted):
+        while xshot.geometry(wid) != tuple(wanted):
             if time.monotonic() > deadline:
-                self.fail(f"the window is at {geometry(wid)}, not {wanted}")
+                self.fail(f"the window is at {xshot.geometry(wid)}, not {wanted}")
             time.sleep(0.05)
 
 
@@ -220,7 +170,7 @@ class HighDpi(ScreenCase):
             with self.subTest(title):
                 stages = reference(title, keys)
                 program, wid = self.start_fixed(title)
-                x, y, width, height = geometry(wid)
+                x, y, width, height = xshot.geometry(wid)
                 self.assertEqual((width, height), (2 * WIDTH, 2 * HEIGHT))
                 self.assertEqual(xshot.size_hints(wid), ((width, height), (width, height)))
                 left, right, top, bottom = desktop_test.frame_extents(wid)
@@ -230,7 +180,8 @@ class HighDpi(ScreenCase):
                 for stage, key in enumerate([None] + keys):
                     if key is not None:
                         shot = self.keys(program, wid, key)
-                    self.assert_shows(shot, scaled(stages[stage], 2), f"{title}-stage-{stage}")
+                    self.assert_shows(shot, xshot.scaled(stages[stage], 2),
+                                      f"{title}-stage-{stage}")
                 for name, argv in {
                         "wmctrl resize": ["wmctrl", "-i", "-r", hex(wid), "-e", "0,-1,-1,1000,700"],
                         "xdotool resize": ["xdotool", "windowsize", str(wid), "1000", "700"],
@@ -238,7 +189,7 @@ class HighDpi(ScreenCase):
                                      "add,maximized_vert,maximized_horz"]}.items():
                     xshot._run(argv)
                     desktop_test.window_manager_caught_up(wid)
-                    self.assertEqual(geometry(wid)[2:], (2 * WIDTH, 2 * HEIGHT), name)
+                    self.assertEqual(xshot.geometry(wid)[2:], (2 * WIDTH, 2 * HEIGHT), name)
                     self.assert_shows(self.settle(program, wid), shot, name.replace(" ", "-"))
                 desktop_test.end(program)
 
@@ -264,15 +215,15 @@ class HighDpi(ScreenCase):
                                  probe.stderr())
                 wid = xshot.find_window(title, probe.pid)
                 self.assertIsNotNone(wid)
-                width, height = geometry(wid)[2:]
+                width, height = xshot.geometry(wid)[2:]
                 self.assertEqual((width, height), (WIDTH * scale, HEIGHT * scale))
                 if scale == 2 and gdk_scale == "3":
                     _, _, top, bottom = desktop_test.frame_extents(wid)
                     self.assertLess(work_area()[3], HEIGHT * 3 + top + bottom)
                     self.assertGreaterEqual(work_area()[3], HEIGHT * 3)
-                shown, shot = xshot.wait_for_picture(wid, scaled(expected, scale))
+                shown, shot = xshot.wait_for_picture(wid, xshot.scaled(expected, scale))
                 if not shown:
-                    self.fail(xshot.explain_mismatch(shot, scaled(expected, scale), "probe"))
+                    self.fail(xshot.explain_mismatch(shot, xshot.scaled(expected, scale), "probe"))
                 desktop_test.end(probe)
         set_resources("Xft.dpi: 192\n")
 
@@ -300,8 +251,8 @@ class FullScreen(ScreenCase):
         self.settle(program, wid)
         for key in walk:
             shot = self.keys(program, wid, key)
-        self.assert_shows(shot, scaled(stages[3], 2), "window")
-        window = geometry(wid)
+        self.assert_shows(shot, xshot.scaled(stages[3], 2), "window")
+        window = xshot.geometry(wid)
 
         xshot.send_keys(wid, ["F11"])
         self.wait_for_geometry(wid, (0, 0) + SCREEN)
@@ -310,7 +261,7 @@ class FullScreen(ScreenCase):
 
         xshot.send_keys(wid, ["F11"])
         self.wait_for_geometry(wid, window)
-        self.assert_shows(self.settle(program, wid), scaled(stages[4], 2), "window-again")
+        self.assert_shows(self.settle(program, wid), xshot.scaled(stages[4], 2), "window-again")
 
         xshot.send_keys(wid, ["F11"])
         self.wait_for_geometry(wid, (0, 0) + SCREEN)
@@ -354,20 +305,21 @@ class Pause(ScreenCase):
         xshot.send_keys(wid, ["Pause"])
         self.assertIsNotNone(xshot.find_window("SINUARO (paused)", program.pid, 30),
                              "the title does not say paused")
-        parked = wait_until_parked(program)
+        parked = program.parked()
+        self.assertIsNotNone(parked, "the program's thread did not come to rest")
         paused = xshot.screenshot(wid)
-        self.assertNotEqual(paused, scaled(stages[3], 2), "the growth was over before Pause")
+        self.assertNotEqual(paused, xshot.scaled(stages[3], 2), "the growth was over before Pause")
 
         # Keys typed meanwhile wait: the thread stays asleep, unwoken, and the picture still.
         xshot.send_keys(wid, moves)
         self.assertEqual(xshot.screenshot(wid), paused, "the picture changed while paused")
-        self.assertEqual(main_thread(program), parked, "the program's thread woke while paused")
+        self.assertEqual(program.main_thread(), parked, "the program's thread woke while paused")
 
         xshot.send_keys(wid, ["Pause"])
         self.assertIsNotNone(xshot.find_window("SINUARO", program.pid, 30))
         # The maze as an unpaused run grows it, and the disc where the keys take it in turn.
         shot = self.settle(program, wid, since)
-        self.assert_shows(shot, scaled(stages[3 + len(moves)], 2), "after-the-pause")
+        self.assert_shows(shot, xshot.scaled(stages[3 + len(moves)], 2), "after-the-pause")
 
 
 if __name__ == "__main__":
