@@ -117,6 +117,10 @@ const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
+// The statistic of every ratio to a floor, as bench/bench.py's: the least of the rounds, the
+// page's and the floor's taken in turns. Whatever else the machine runs can only add to a round's
+// CPU; the least of each side is what it costs when nothing else interferes.
+const least = (values) => Math.min(...values);
 
 // Runs start() on page, waits for done() (polled, the same way for both pages) and returns the
 // CPU per cent of a core over the animation and its length in seconds.
@@ -180,14 +184,14 @@ try {
       floor.push(await floorRound(browser, server.origin));
     }
   }
-  const grow = median(growth.map((r) => r.cpu));
-  const least = median(floor.map((r) => r.cpu));
+  const grow = least(growth.map((r) => r.cpu));
+  const floorCpu = least(floor.map((r) => r.cpu));
   const seconds = median(growth.map((r) => r.seconds)).toFixed(2);
   const calls = median(growth.map((r) => r.calls));
   if (process.env.PAGE_CPU_DETAIL) console.error(JSON.stringify({ growth, floor }));
   console.log(`| CPU of the sinuaro page while a cell-size-5 maze grows (${seconds} s, ${calls} calls), ` +
-    `headless Chromium, median of ${ROUNDS} | ${grow.toFixed(1)} % of a core | ` +
-    `floor page: ${least.toFixed(1)} % | ${(grow / least).toFixed(2)} × | ≤ 1.5 × |`);
+    `headless Chromium, least of ${ROUNDS} | ${grow.toFixed(1)} % of a core | ` +
+    `floor page: ${floorCpu.toFixed(1)} % | ${(grow / floorCpu).toFixed(2)} × | ≤ 1.5 × |`);
 } finally {
   await browser.close();
   server.server.close();

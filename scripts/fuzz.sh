@@ -3,7 +3,7 @@
 # build/fuzz and runs each for a short while from a small generated seed corpus; fails on the
 # first crash, sanitizer report or broken check. It keeps the corpus it grows between runs.
 #
-# Knobs: FUZZ_SECONDS per target (default 30); FUZZ_SKIP_INSTALL=1 skips the package check.
+# Knobs: FUZZ_SECONDS per target (default 30); SKIP_INSTALL=1 skips the package check.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -13,9 +13,7 @@ seconds=${FUZZ_SECONDS:-30}
 build=build/fuzz
 targets=(fuzz_walk fuzz_keys)
 
-if [ "${FUZZ_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages clang libclang-rt-14-dev cmake make libsdl2-dev
-fi
+require_packages clang libclang-rt-14-dev cmake make libsdl2-dev
 
 find_sanitized_prefix
 

@@ -1,7 +1,10 @@
 # shellcheck shell=bash
 # Shared by the README's two commands (run.sh, test.sh) and the other scripts: installs the Debian
-# packages a command needs, only those missing, as root or through sudo, and finds how to start
-# sanitized programs. Sourced, not run on its own; it neither builds nor starts anything.
+# packages a command needs, only those missing, as root or through sudo; builds quietly; finds how
+# to start sanitized programs; gives a command an X server of its own. Sourced, not run on its own.
+#
+# The one knob all the commands share: SKIP_INSTALL=1 skips the package check, on a machine whose
+# packages are seen to by other means.
 
 # The names among the given Debian packages that are not installed.
 missing_packages() {
@@ -13,8 +16,10 @@ missing_packages() {
   done
 }
 
-# Installs whichever of the given packages are missing; the package lists are updated once.
+# Installs whichever of the given packages are missing, unless SKIP_INSTALL=1; the package lists
+# are updated once.
 require_packages() {
+  [ "${SKIP_INSTALL:-0}" != 1 ] || return 0
   local command_name missing
   command_name=$(basename "$0")
   if ! command -v dpkg-query >/dev/null; then
@@ -50,34 +55,22 @@ find_sanitized_prefix() {
   fi
 }
 
-# Starts an X server of the calling command's own (Xvfb, 24-bit, -noreset so that it stays up
-# while no program holds a connection), exports DISPLAY for it and stops it when the command
-# exits. Any display the caller had, X or Wayland, is left alone. The screen is 1024 x 768
-# unless a size (WIDTHxHEIGHT) is given.
+# Starts an X server of the calling command's own (tests/e2e/xshot.py's Xvfb: 24-bit, -noreset
+# so that it stays up while no program holds a connection), exports DISPLAY for it and stops it
+# when the command exits. Any display the caller had, X or Wayland, is left alone. The screen is
+# 1024 x 768 unless a size (WIDTHxHEIGHT) is given.
 start_private_xvfb() {
-  local command_name size=${1:-1024x768}
+  local command_name display size=${1:-1024x768}
   command_name=$(basename "$0")
-  xvfb_scratch=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$xvfb_scratch/display" \
-    2>"$xvfb_scratch/xvfb.log" &
+  exec {xvfb_fd}< <(exec python3 tests/e2e/xshot.py xvfb "$size")
   xvfb_pid=$!
   trap stop_private_xvfb EXIT
   trap "exit 130" INT TERM
-  for _ in $(seq 100); do
-    [ -s "$xvfb_scratch/display" ] && break
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      cat "$xvfb_scratch/xvfb.log" >&2
-      echo "$command_name: Xvfb did not start" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-  if [ ! -s "$xvfb_scratch/display" ]; then
-    echo "$command_name: Xvfb did not report a display within 10 s" >&2
+  if ! read -r -t 30 display <&"$xvfb_fd"; then
+    echo "$command_name: Xvfb did not start" >&2
     exit 1
   fi
-  DISPLAY=":$(head -n 1 "$xvfb_scratch/display")"
-  export DISPLAY
+  export DISPLAY=$display
   unset WAYLAND_DISPLAY
   echo "$command_name: Xvfb on display $DISPLAY" >&2
 }
@@ -85,22 +78,36 @@ start_private_xvfb() {
 stop_private_xvfb() {
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$xvfb_scratch"
+  exec {xvfb_fd}<&-
+}
+
+# Configures the build folder given by the configure command that follows (cmake or emcmake
+# cmake with its options; -S . -B FOLDER are added) and builds in it with the options after --
+# (jobs, targets). The output goes to FOLDER/build.log, shown only when a step fails; then the
+# calling command ends, or, called in a subshell, only the subshell (a quiet first try).
+build_quietly() {
+  local dir=$1 command_name configure=()
+  command_name=$(basename "$0")
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    configure+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || shift
+  mkdir -p "$dir"
+  if ! { "${configure[@]}" -S . -B "$dir" && cmake --build "$dir" "$@"; } >"$dir/build.log" 2>&1
+  then
+    cat "$dir/build.log" >&2
+    echo "$command_name: the build in $dir failed (log in $dir/build.log)" >&2
+    exit 1
+  fi
 }
 
 # Builds both pages with emscripten (emcmake) into the build folder given, quietly; the site,
 # ready for any static file server, ends up in its site/ folder. emscripten's optimising link
 # runs its tools on node and needs Debian's node modules in NODE_PATH when node is not Debian's.
 build_pages() {
-  local dir=$1 log=$1/build.log command_name
-  command_name=$(basename "$0")
-  mkdir -p "$dir"
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-  if ! { emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON \
-    -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF && cmake --build "$dir" -j "${TEST_JOBS:-2}"; } \
-    >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "$command_name: the pages did not build (log in $log)" >&2
-    exit 1
-  fi
+  build_quietly "$1" emcmake cmake -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON \
+    -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -- -j "${TEST_JOBS:-2}"
 }

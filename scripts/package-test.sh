@@ -10,10 +10,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
 package=orbilan-sinuaro
-if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages lintian desktop-file-utils appstream man-db dpkg-dev file xvfb xauth xdotool \
-    x11-apps x11-utils python3
-fi
+require_packages lintian desktop-file-utils appstream man-db dpkg-dev file xvfb libx11-6 \
+  libxtst6 libxdamage1 python3
 
 # One clean-up for every way out: the package purged once this script has installed it, the
 # scratch folder, and the X server when it is this script's own.
@@ -41,7 +39,7 @@ fail() {
   exit 1
 }
 
-deb=$(PACKAGE_SKIP_INSTALL=${TEST_SKIP_INSTALL:-0} scripts/package.sh | tail -n 1)
+deb=$(scripts/package.sh | tail -n 1)
 echo "package-test.sh: checking $deb" >&2
 
 # Every file the package holds, and nothing else.

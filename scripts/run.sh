@@ -65,32 +65,29 @@ if ! display_reachable; then
 fi
 
 build=build/release
-log=$build/run-build.log
-mkdir -p "$build"
+log=$build/build.log
 
-# Builds the program into $build; false when a tool or SDL2 is missing or the build fails.
+build_program() {
+  build_quietly "$build" cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DBUILD_BENCHMARKS=OFF -- -j "$(nproc)" --target "$program"
+}
+
+# Builds the program into $build, saying nothing; false when a tool is missing or the build
+# fails (without SDL2 the configure succeeds with the programs left out, and the build fails).
 try_build() {
   command -v cmake >/dev/null && command -v make >/dev/null &&
     { command -v c++ >/dev/null || command -v g++ >/dev/null || command -v clang++ >/dev/null; } ||
     return 1
-  echo "run.sh: building $program in $build" >&2
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
-    >"$log" 2>&1 &&
-    # Without SDL2 the configure succeeds with the programs left out.
-    cmake --build "$build" --target help 2>>"$log" | grep -w "$program" >/dev/null &&
-    cmake --build "$build" -j "$(nproc)" --target "$program" >>"$log" 2>&1
+  (build_program) 2>/dev/null
 }
 
 # What is installed already is used as it is, however it came; on Debian what is missing is
 # installed, elsewhere the command says what the build needs.
+echo "run.sh: building $program in $build" >&2
 if ! try_build; then
   if command -v dpkg-query >/dev/null && command -v apt-get >/dev/null; then
     require_packages g++ cmake make libsdl2-dev
-    if ! try_build; then
-      cat "$log" >&2
-      echo "run.sh: the build failed (log in $log)" >&2
-      exit 1
-    fi
+    build_program
   else
     [ -s "$log" ] && cat "$log" >&2
     echo "run.sh: cannot build $program here; it needs a C++17 compiler, CMake 3.25 or later," \

@@ -4,8 +4,8 @@
 # build by default; "asan" builds with AddressSanitizer and UndefinedBehaviorSanitizer instead.
 # It opens no window; the short soak that CI runs is part of scripts/test.sh.
 #
-# usage: scripts/soak.sh [release|asan]; SOAK_SEED picks other random typing, SOAK_SKIP_INSTALL=1
-# skips the package check.
+# usage: scripts/soak.sh [release|asan]; SOAK_SEED picks other random typing, SKIP_INSTALL=1 skips
+# the package check.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -27,9 +27,7 @@ case "$kind" in
     ;;
 esac
 
-if [ "${SOAK_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev python3
-fi
+require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev python3
 
 sanitized=()
 [ "$kind" = release ] || find_sanitized_prefix

@@ -5,9 +5,10 @@
 # again under ThreadSanitizer, all against an X server (Xvfb) of its own, runs the unit tests of
 # the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
 # headless Chromium (scripts/web-test.sh), builds and tests both programs as Windows executables
-# under Wine (scripts/windows-test.sh) and checks the Debian package. It runs no benchmarks.
+# under Wine (scripts/windows-test.sh) and the zip and installer they are shipped in
+# (scripts/windows-package-test.sh), and checks the Debian package. It runs no benchmarks.
 #
-# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
+# Knobs: SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
 set -euo pipefail
 
@@ -15,12 +16,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
 jobs=${TEST_JOBS:-2}
-if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-    xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils python3 wmctrl openbox clang \
-    libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user emscripten \
-    chromium nodejs mingw-w64 wine wine64 nsis
-fi
+require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  xvfb xauth libx11-6 libxtst6 libxdamage1 xdotool x11-utils x11-xserver-utils python3 wmctrl \
+  openbox clang libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user \
+  emscripten chromium nodejs mingw-w64 wine wine64 nsis
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
 find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |
@@ -63,7 +62,7 @@ cmake --build build/aarch64 -j "$jobs"
 ctest --test-dir build/aarch64 --output-on-failure --no-tests=error -j "$jobs"
 
 # The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
-FUZZ_SKIP_INSTALL=1 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
+FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
 
 configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 "${sanitized[@]}" cmake --build build/tsan -j "$jobs"
@@ -76,6 +75,9 @@ WEB_REFERENCE_BUILD=build/werror scripts/web-test.sh
 # Both programs as Windows executables: cross-built with mingw-w64, the unit tests and both
 # executables under Wine, the release executables with warnings as errors.
 scripts/windows-test.sh
+# The Windows downloads: the zip and the installer built from the release executables above,
+# checked, installed into a fresh Wine prefix, started from the Start menu and uninstalled.
+scripts/windows-package-test.sh
 
 # The Debian package: built, checked, installed, started from its menu entries, removed, purged.
 scripts/package-test.sh

@@ -8,7 +8,7 @@
 # with --screenshots it takes the README's pictures of the pages (docs/web-*.png), with --page-cpu
 # it prints the page's CPU while a maze grows against a floor page (bench/page_cpu.mjs, for
 # scripts/bench.sh).
-# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
+# Knobs: SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -16,11 +16,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 PUPPETEER_VERSION=24.43.1
 
-if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages emscripten chromium nodejs g++ cmake make libgtest-dev
-  # Debian's npm is a package of its own; some builds of nodejs bring theirs (and exclude it).
-  command -v npm >/dev/null || require_packages npm
-fi
+require_packages emscripten chromium nodejs g++ cmake make libgtest-dev
+# Debian's npm is a package of its own; some builds of nodejs bring theirs (and exclude it).
+command -v npm >/dev/null || require_packages npm
 
 build_pages build/web
 

@@ -6,17 +6,15 @@
 # warnings as errors and checks what they import. Wine's prefix lives in the build folder
 # (build/windows/wine-prefix); Wine's server and services are ended when the script ends.
 #
-# Knobs: TEST_SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
+# Knobs: SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
 jobs=${TEST_JOBS:-2}
-if [ "${TEST_SKIP_INSTALL:-0}" != 1 ]; then
-  require_packages cmake make mingw-w64 wine wine64 nsis googletest python3 xvfb xauth xdotool \
-    x11-apps x11-utils wmctrl openbox
-fi
+require_packages cmake make mingw-w64 wine wine64 nsis googletest python3 xvfb xauth libx11-6 \
+  libxtst6 libxdamage1 wmctrl openbox
 
 build=build/windows
 prefix=$PWD/$build/wine-prefix

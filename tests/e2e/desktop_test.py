@@ -1,6 +1,6 @@
 """End-to-end tests of orbilan and sinuaro as a person meets them on a desktop: the real programs
 in windows of a real window manager (openbox, started here when the display has none), driven by
-real key presses and window-manager requests, checked on xwd screenshots. They cover what lies
+real key presses and window-manager requests, checked on screenshots. They cover what lies
 around the rounds: the window, the close box and Alt+F4, minimising and covering, floods of keys,
 and every way a program ends. The rounds' own rules are tested by orbilan_test.py and
 sinuaro_test.py, and figures such as idle cost or start-up time are measured by the benchmark
@@ -15,7 +15,6 @@ memory is measured only when it is set and empty.
 import os
 import platform
 import re
-import select
 import signal
 import subprocess
 import sys
@@ -23,6 +22,7 @@ import tempfile
 import time
 import unittest
 
+import sinuaro_test
 import xshot
 
 ORBILAN = os.environ.get("ORBILAN", "orbilan")
@@ -41,9 +41,14 @@ MEMORY_SLACK_KB = 256
 SLEEPS = {"x86_64": (35, 230), "aarch64": (101, 115)}.get(platform.machine())
 
 
-def _quiet(argv, env=None):
-    return subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=20, env=env)
+def tool(argv, check=True):
+    """Runs an X tool (wmctrl, xprop, xdotool) for what only a window manager's own clients ask
+    of it; its output, and RuntimeError when check and it fails."""
+    result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                            timeout=30)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed ({result.returncode}): {result.stderr}")
+    return result.stdout
 
 
 _window_manager = None
@@ -74,12 +79,7 @@ def tearDownModule():
     # SIGTERM lets openbox clear its marks on the root window for the tests that come next.
     global _window_manager
     if _window_manager is not None:
-        _window_manager.terminate()
-        try:
-            _window_manager.wait(10)
-        except subprocess.TimeoutExpired:
-            _window_manager.kill()
-            _window_manager.wait()
+        xshot.stop_process(_window_manager, 10)
         _window_manager = None
 
 
@@ -121,34 +121,19 @@ def same_cities(before, after):
 
 
 # sinuaro draws in black, red (168, 0, 0) and white (252, 252, 252).
-def grid_size(size):
-    columns, rows = (WIDTH - 2) // size, (HEIGHT - 2) // size
-    return (200, 109) if columns > 200 or rows > 109 else (columns, rows)
-
-
-def cell_size(shot):
-    """The cell size of the maze on screen: the smallest size whose every visible lattice point
-    is red (a smaller lattice would put points inside the cells, which are black)."""
-    red = pixels_where(shot, 0, 168)
-    for size in range(5, 96):
-        columns, rows = grid_size(size)
-        if all(red[j * size * WIDTH + i * size]
-               for j in range(rows + 1) for i in range(min(columns, (WIDTH - 1) // size) + 1)):
-            return size
-    return None
-
-
 def maze_stage(shot):
     """"walk" when the only white is one disc in the left-most column, "traced" when white discs
     run from the left-most column to the right-most visible one, else None."""
-    size = cell_size(shot)
-    if size is None:
+    read = sinuaro_test.lattice(shot)
+    if read is None:
         return None
+    size, right, _ = read
     white = positions(pixels_where(shot, 1, 252))
     if not white:
         return None
     columns = {x // size + 1 for x, _ in white}
-    last_visible = min(grid_size(size)[0], (WIDTH - 1) // size + 1)
+    # A grid that runs past the window's right edge shows part of one more column.
+    last_visible = right // size if right < WIDTH - 1 else (WIDTH - 1) // size + 1
     xs, ys = [x for x, _ in white], [y for _, y in white]
     if columns == {1} and max(xs) - min(xs) == max(ys) - min(ys) < size:
         return "walk"
@@ -157,20 +142,11 @@ def maze_stage(shot):
     return None
 
 
-def walls(shot):
-    return pixels_where(shot, 0, 168)
+walls = sinuaro_test.red_mask
 
 
 # ---------------------------------------------------------------------------------------------
 # Driving the programs
-
-
-def start_typing(wid, keys, delay_ms=0):
-    """Starts typing keys into the window and returns at once with the xdotool process."""
-    xshot.focus(wid)
-    return subprocess.Popen(["xdotool", "key", "--delay", str(delay_ms)] + list(keys),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
 
 
 def require_sleep_calls(test_case):
@@ -214,7 +190,7 @@ def type_while_stopped(wid, program, keys):
     xshot.focus(wid)
     program.process.send_signal(signal.SIGSTOP)
     try:
-        xshot._run(["xdotool", "key", "--delay", "0"] + list(keys), timeout=60)
+        xshot.press(keys, 0)
     finally:
         program.process.send_signal(signal.SIGCONT)
 
@@ -222,15 +198,15 @@ def type_while_stopped(wid, program, keys):
 def hold_key(wid, key, seconds):
     """Holds the key down for a while, so that the X server repeats it."""
     xshot.focus(wid)
-    xshot._run(["xdotool", "keydown", key])
+    xshot.key_down(key)
     time.sleep(seconds)
-    xshot._run(["xdotool", "keyup", key])
+    xshot.key_up(key)
 
 
 def close_box(wid):
     """What a click on the close box does: wmctrl asks the window manager to close the window,
     and the window manager sends the window its close request."""
-    xshot._run(["wmctrl", "-i", "-c", hex(wid)])
+    tool(["wmctrl", "-i", "-c", hex(wid)])
 
 
 def alt_f4(wid):
@@ -244,17 +220,15 @@ def window_manager_caught_up(wid, timeout=30):
     requests in order, so once it has put the window above the others and back, it has carried
     out or refused the earlier ones too."""
     for action, wanted in (("add", True), ("remove", False)):
-        xshot._run(["wmctrl", "-i", "-r", hex(wid), "-b", action + ",above"])
-        deadline = time.monotonic() + timeout
-        while ("_NET_WM_STATE_ABOVE" in
-               _quiet(["xprop", "-id", str(wid), "_NET_WM_STATE"]).stdout) != wanted:
-            if time.monotonic() > deadline:
-                raise RuntimeError("the window manager does not answer")
-            time.sleep(0.02)
+        tool(["wmctrl", "-i", "-r", hex(wid), "-b", action + ",above"])
+        if not xshot.wait_until(lambda: ("_NET_WM_STATE_ABOVE" in tool(
+                ["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)) == wanted, timeout,
+                0.02):
+            raise RuntimeError("the window manager does not answer")
 
 
 def frame_extents(wid):
-    text = _quiet(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"]).stdout
+    text = tool(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
     m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", text)
     return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
 
@@ -273,54 +247,6 @@ def exit_allowance():
     return LOST_DISPLAY_ALLOWANCE + (int(m.group(1)) if m else 1000) / 1000
 
 
-class private_display:
-    """An Xvfb of its own on a free display number, for a test that kills the X server; what a
-    killed server leaves behind in /tmp is removed afterwards. It does not reset when its last
-    client leaves, which would refuse the program that comes next for a moment."""
-
-    def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        try:
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], 10)
-                chunk = os.read(read_end, 16) if ready else b""
-                if not chunk:
-                    raise RuntimeError("Xvfb did not report a display")
-                number += chunk
-        finally:
-            os.close(read_end)
-        self.number = int(number)
-        self.env = dict(os.environ, DISPLAY=f":{self.number}")
-        if _quiet(["xwininfo", "-root"], env=self.env).returncode != 0:
-            raise RuntimeError(f"Xvfb on :{self.number} does not answer")
-        return self
-
-    def __exit__(self, *_):
-        if self.server.poll() is None:
-            self.server.kill()
-        self.server.wait()
-        for left in (f"/tmp/.X{self.number}-lock", f"/tmp/.X11-unix/X{self.number}"):
-            try:
-                os.unlink(left)
-            except FileNotFoundError:
-                pass
-
-
-def end(program):
-    """Ends the program if it still runs, keeping its output for a look afterwards."""
-    if program.running():
-        program.process.terminate()
-        if program.wait(5) is None:
-            program.process.kill()
-            program.wait(5)
-
-
 SANITIZER_REPORT = re.compile(r"Sanitizer|runtime error:")
 
 
@@ -332,7 +258,7 @@ class DesktopCase(xshot.ProgramCase):
 
     def tearDown(self):
         for program in self.programs:
-            end(program)
+            program.end()
         for program in self.programs:
             self.assertNotRegex(program.stderr(), SANITIZER_REPORT, program.argv[0])
         super().tearDown()
@@ -347,7 +273,7 @@ class DesktopCase(xshot.ProgramCase):
     def assert_ends_with_code_0(self, program, wid, title):
         self.assertEqual(program.wait(30), 0, program.stderr())
         self.assertIsNone(xshot.map_state(wid), "the window outlived the program")
-        listed = _quiet(["wmctrl", "-l"]).stdout
+        listed = tool(["wmctrl", "-l"], check=False)
         self.assertNotIn(f" {title}\n", listed + "\n", "the window manager still lists it")
 
     def assert_maze_stage(self, shot, stage, what):
@@ -421,12 +347,11 @@ class BothPrograms(DesktopCase):
             with self.subTest(title):
                 program, wid, shot = begin()
                 self.assertEqual(xshot.search_windows(title, program.pid), [wid])
-                info = xshot.window_info(wid)
-                self.assertEqual((int(info["Width"]), int(info["Height"])), (WIDTH, HEIGHT))
+                x, y, width, height = xshot.geometry(wid)
+                self.assertEqual((width, height), (WIDTH, HEIGHT))
                 # The window asks for the centre; the window manager's frame may shift the
                 # drawing area by at most its own borders.
                 left, right, top, bottom = frame_extents(wid)
-                x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
                 self.assertLessEqual(abs(x + WIDTH // 2 - screen_width // 2), left + right + 1)
                 self.assertLessEqual(abs(y + HEIGHT // 2 - screen_height // 2), top + bottom + 1)
                 requests = {
@@ -436,11 +361,9 @@ class BothPrograms(DesktopCase):
                                  "add,maximized_vert,maximized_horz"],
                 }
                 for name, argv in requests.items():
-                    xshot._run(argv)
+                    tool(argv)
                     window_manager_caught_up(wid)
-                    info = xshot.window_info(wid)
-                    self.assertEqual((int(info["Width"]), int(info["Height"])), (WIDTH, HEIGHT),
-                                     f"after {name}")
+                    self.assertEqual(xshot.geometry(wid)[2:], (WIDTH, HEIGHT), f"after {name}")
                     after = self.settle(program, wid)
                     if after != shot:
                         self.fail(xshot.explain_mismatch(after, shot, name.replace(" ", "-")))
@@ -465,12 +388,11 @@ class BothPrograms(DesktopCase):
                 # The other program opens in the same place, on top.
                 cover, cover_wid = self.start(cover_path, cover_title)
                 self.settle(cover, cover_wid)
-                self.assertEqual(xshot.window_info(cover_wid)["Absolute upper-left X"],
-                                 xshot.window_info(wid)["Absolute upper-left X"])
+                self.assertEqual(xshot.geometry(cover_wid).x, xshot.geometry(wid).x)
                 xshot.focus(wid)
                 self.assert_picture(program, wid, before, "raised-over-the-cover", waiting)
                 xshot.focus(cover_wid)
-                end(cover)
+                cover.end()
                 self.assertTrue(xshot.wait_for_map_state(wid, ("IsViewable",)))
                 self.assert_picture(program, wid, before, "uncovered", waiting)
                 self.assert_still_open(program, wid)
@@ -486,22 +408,23 @@ class BothPrograms(DesktopCase):
 
     def test_lost_x_server_ends_the_program_at_once(self):
         for name, title, path in (("orbilan", "ORBILAN", ORBILAN), ("sinuaro", "SINUARO", SINUARO)):
-            with self.subTest(title), private_display() as display:
+            # An X server of its own, killed by the test.
+            with self.subTest(title), xshot.Xvfb() as display:
                 saved = os.environ["DISPLAY"]
-                os.environ["DISPLAY"] = display.env["DISPLAY"]
+                os.environ["DISPLAY"] = display.display
                 try:
                     program, wid = self.start(path, title, env=display.env)
                     self.settle(program, wid)
                 finally:
                     os.environ["DISPLAY"] = saved
-                display.server.kill()
+                display.kill()
                 lost = time.monotonic()
                 code = program.wait(30)
                 took = time.monotonic() - lost
                 self.assertIsNotNone(code, "still running 30 s after losing its display")
                 self.assertEqual(program.stderr(),
                                  f"{name}: lost the connection to the display "
-                                 f"{display.env['DISPLAY']}\n")
+                                 f"{display.display}\n")
                 self.assertEqual(code, 3)
                 self.assertLess(took, exit_allowance(), f"ended {took:.2f} s after the loss")
 
@@ -613,9 +536,9 @@ class SinuaroDesktop(DesktopCase):
             traced = self.keys(program, wid, "Escape")
             self.assert_maze_stage(traced, "traced", "Esc in the walk")
             since = program.main_thread_wakeups()
-            typing = start_typing(wid, ["Up"] * FLOOD)
+            typing = xshot.Typing(wid, ["Up"] * FLOOD)
             drew = SLEEPS is None or seen_drawing(program, 10)
-            self.assertEqual(typing.wait(60), 0, "xdotool failed")
+            typing.wait(60)
             shot = self.settle(program, wid, since)
             # Up never reaches the exit in the right-most column, so the walk holds them all.
             self.assert_maze_stage(shot, "walk", "after the flood")
@@ -671,7 +594,7 @@ class SinuaroDesktop(DesktopCase):
             if prepare:
                 self.keys(program, wid, prepare)
             since = program.main_thread_wakeups()
-            typing = start_typing(wid, [start_stage])
+            typing = xshot.Typing(wid, [start_stage])
             if seen_drawing(program, 2):
                 program.process.send_signal(number)
                 typing.wait(10)

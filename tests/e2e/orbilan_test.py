@@ -1,6 +1,6 @@
-"""End-to-end tests of orbilan: the real program in a real X window, driven by keys typed with
-xdotool and checked on xwd screenshots. The cities and the tour are read off the picture; which
-order the tour takes is the unit tests' business, not theirs.
+"""End-to-end tests of orbilan: the real program in a real X window, driven by keys typed through
+the X server (XTest) and checked on screenshots. The cities and the tour are read off the
+picture; which order the tour takes is the unit tests' business, not theirs.
 
 Run one test as `orbilan_test.py Orbilan.test_two_starts_show_different_cities`; ORBILAN_PROGRAM
 names the program, DISPLAY the X server to use.

@@ -1,5 +1,5 @@
 """End-to-end tests of the window backend: the probe program runs in a real X window, real key
-presses go in through the X server, and xwd screenshots are compared pixel for pixel with the
+presses go in through the X server, and screenshots are compared pixel for pixel with the
 picture the memory backend draws from the same source.
 
 Run one test as `platform_test.py PlatformWindow.test_keys_come_out_as_codes`; the environment
@@ -35,20 +35,15 @@ def expected_picture():
         return xshot.read_ppm(path)
 
 
-class ProbeCase(unittest.TestCase):
+class ProbeCase(xshot.ProgramCase):
     """Starts the probe with a title of its own and finds its window."""
 
     expected = None
 
     def setUp(self):
-        xshot.require_display(self)
+        super().setUp()
         if ProbeCase.expected is None:
             ProbeCase.expected = expected_picture()
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.stop()
 
     def start_probe(self, *arguments, title=None):
         title = title or f"PLATFORM PROBE {os.getpid()} {len(self.programs)}"
@@ -125,11 +120,10 @@ class PlatformWindow(ProbeCase):
         self.assertEqual(shot.pixel(400, 30), (252, 252, 0))
         # 800 x 600, not resizable, centred on the screen (a window manager's frame may shift it
         # a little).
-        info = xshot.window_info(wid)
-        self.assertEqual((int(info["Width"]), int(info["Height"])), (800, 600))
+        left, top, width, height = xshot.geometry(wid)
+        self.assertEqual((width, height), (800, 600))
         self.assertEqual(xshot.size_hints(wid), ((800, 600), (800, 600)))
         screen_width, screen_height = xshot.screen_size()
-        left, top = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
         self.assertLessEqual(abs(left + 400 - screen_width // 2), 40)
         self.assertLessEqual(abs(top + 300 - screen_height // 2), 40)
         self.end_probe(probe, wid)

@@ -12,7 +12,6 @@ REFERENCE_SINUARO, PLATFORM_PROBE, PLATFORM_PROBE_MEMORY).
 """
 
 import os
-import select
 import subprocess
 import sys
 import tempfile
@@ -54,35 +53,21 @@ def set_resources(text):
 def setUpModule():
     """The large screen with its window manager and resources, made this test's display."""
     global _server, _window_manager
-    read_end, write_end = os.pipe()
-    _server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-         "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], 10)
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            raise RuntimeError("Xvfb did not report a display")
-        number += chunk
-    os.close(read_end)
-    os.environ["DISPLAY"] = f":{int(number)}"
+    _server = xshot.Xvfb(f"{SCREEN[0]}x{SCREEN[1]}")
+    os.environ["DISPLAY"] = _server.display
     os.environ.pop("WAYLAND_DISPLAY", None)
     os.environ.pop("GDK_SCALE", None)
-    config = tempfile.NamedTemporaryFile("w", suffix=".xml", delete=False)
-    config.write(OPENBOX_CONFIG)
-    config.close()
-    _window_manager = subprocess.Popen(
-        ["openbox", "--sm-disable", "--config-file", config.name], stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 30
-    while not xshot.window_manager_running() or work_area()[3] != SCREEN[1] - sum(MARGINS):
-        if time.monotonic() > deadline or _window_manager.poll() is not None:
+    with tempfile.NamedTemporaryFile("w", suffix=".xml") as config:
+        config.write(OPENBOX_CONFIG)
+        config.flush()
+        _window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable", "--config-file", config.name], stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not xshot.wait_until(lambda: _window_manager.poll() is not None or (
+                xshot.window_manager_running() and
+                work_area()[3] == SCREEN[1] - sum(MARGINS)), 30, 0.05) or \
+                _window_manager.poll() is not None:
             raise RuntimeError("openbox did not start")
-        time.sleep(0.05)
-    os.unlink(config.name)
     set_resources("Xft.dpi: 192\n")
     # No key repeats: on a busy machine the time between a typed key's press and its release can
     # grow past the repeat delay, and a repeat is a key of its own.
@@ -90,19 +75,14 @@ def setUpModule():
 
 
 def tearDownModule():
-    for process in (_window_manager, _server):
-        if process is not None and process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+    if _window_manager is not None:
+        xshot.stop_process(_window_manager, 10)
+    if _server is not None:
+        _server.stop()
 
 
 def work_area():
-    text = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], capture_output=True, text=True,
-                          timeout=20).stdout
+    text = desktop_test.tool(["xprop", "-root", "_NET_WORKAREA"], check=False)
     numbers = [int(n) for n in text.partition("=")[2].replace(",", " ").split()]
     return tuple(numbers[:4]) if len(numbers) >= 4 else (0, 0, 0, 0)
 
@@ -187,11 +167,11 @@ class HighDpi(ScreenCase):
                         "xdotool resize": ["xdotool", "windowsize", str(wid), "1000", "700"],
                         "maximise": ["wmctrl", "-i", "-r", hex(wid), "-b",
                                      "add,maximized_vert,maximized_horz"]}.items():
-                    xshot._run(argv)
+                    desktop_test.tool(argv)
                     desktop_test.window_manager_caught_up(wid)
                     self.assertEqual(xshot.geometry(wid)[2:], (2 * WIDTH, 2 * HEIGHT), name)
                     self.assert_shows(self.settle(program, wid), shot, name.replace(" ", "-"))
-                desktop_test.end(program)
+                program.end()
 
     def test_scale_follows_the_desktop_and_the_work_area_with_the_frame(self):
         """The probe's picture, which reaches every edge and palette entry, at the scale each
@@ -224,7 +204,7 @@ class HighDpi(ScreenCase):
                 shown, shot = xshot.wait_for_picture(wid, xshot.scaled(expected, scale))
                 if not shown:
                     self.fail(xshot.explain_mismatch(shot, xshot.scaled(expected, scale), "probe"))
-                desktop_test.end(probe)
+                probe.end()
         set_resources("Xft.dpi: 192\n")
 
     def test_f11_and_pause_give_the_program_no_code(self):

@@ -3,7 +3,8 @@ worth showing with real keys, and writes the windows' contents (800 x 600) as PN
 by scripts/screenshots.sh, which builds the programs and provides the X server; it checks the
 programs only as far as it needs to find its pictures.
 
-usage: screenshots.py OUTPUT_FOLDER; ORBILAN_PROGRAM and SINUARO_PROGRAM name the programs.
+usage: screenshots.py OUTPUT_FOLDER [NAME_PREFIX]; ORBILAN_PROGRAM and SINUARO_PROGRAM name the
+programs, EMULATOR (optional) the command that runs them, such as Wine for the Windows ones.
 """
 
 import os
@@ -14,14 +15,16 @@ import xshot
 
 ORBILAN = os.environ.get("ORBILAN_PROGRAM", "orbilan")
 SINUARO = os.environ.get("SINUARO_PROGRAM", "sinuaro")
+EMULATOR = os.environ.get("EMULATOR", "").split()
 # Cell sizes whose mazes show enough corridors while the discs of the way stay easy to see.
 NICE_CELL_SIZES = range(14, 31)
 MOST_ROUNDS = 40
 
 
 def start(argv, title):
-    program = xshot.Program(argv)
-    wid = xshot.find_window(title, program.pid, 30)
+    program = xshot.Program(EMULATOR + argv)
+    # Generous: Wine sets up a new prefix before its first program starts.
+    wid = xshot.find_window(title, program.pid, 120)
     if wid is None:
         raise RuntimeError(f"no window titled {title}: {program.stderr()}")
     return program, wid
@@ -99,11 +102,12 @@ def sinuaro_traced():
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: screenshots.py OUTPUT_FOLDER")
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: screenshots.py OUTPUT_FOLDER [NAME_PREFIX]")
     folder = sys.argv[1]
+    prefix = sys.argv[2] if len(sys.argv) == 3 else ""
     for name, take in (("orbilan", orbilan_with_tour), ("sinuaro", sinuaro_traced)):
-        path = os.path.join(folder, name + ".png")
+        path = os.path.join(folder, prefix + name + ".png")
         xshot.write_png(take(), path)
         print(f"screenshots.py: wrote {path}")
 

@@ -1,7 +1,7 @@
-"""End-to-end tests of sinuaro: the real program in a real X window, driven by keys typed with
-xdotool and checked on xwd screenshots. The maze is read back off the picture alone (cell size,
-walls, openings, discs) and the way from entry to exit found in it by a breadth-first search; the
-program's own grid is never consulted.
+"""End-to-end tests of sinuaro: the real program in a real X window, driven by keys typed through
+the X server (XTest) and checked on screenshots. The maze is read back off the picture alone
+(cell size, walls, openings, discs) and the way from entry to exit found in it by a breadth-first
+search; the program's own grid is never consulted.
 
 Run one test as `sinuaro_test.py Sinuaro.test_first_round_has_the_same_cell_size_at_every_start`;
 SINUARO_PROGRAM names the program, DISPLAY the X server to use.
@@ -26,6 +26,35 @@ STEPS = {"east": (1, 0), "north": (0, -1), "west": (-1, 0), "south": (0, 1)}
 ARROWS = {"east": "Right", "north": "Up", "west": "Left", "south": "Down"}
 
 
+# Where a pixel's red channel says red: black's and white's are 0 and 252.
+_IS_RED = bytes(1 if value == RED[0] else 0 for value in range(256))
+
+
+def red_mask(shot):
+    """One byte a pixel, 1 where the picture is red (a wall), 0 elsewhere."""
+    return shot.rgb[0::3].translate(_IS_RED)
+
+
+def lattice(shot):
+    """The maze's cell size, read off the picture alone, and how far right and down its red
+    reaches: (size, right, bottom), or None where the picture shows no maze. The size is the
+    smallest pitch at which every crossing of the lattice is red as far as the red reaches; a
+    pitch that divides the real one lands on the middle of segments, some of which every maze
+    has erased. A grid of cell size 5 runs on past the window's right edge."""
+    red, width = red_mask(shot), shot.width
+    last = red.rfind(1)
+    if last < 0:
+        return None
+    bottom = last // width
+    right = next(x for x in range(width - 1, -1, -1) if 1 in red[x::width])
+    for d in range(5, 96):
+        if bottom % d or (right < width - 1 and right % d):
+            continue
+        if all(red[y * width + x] for y in range(0, bottom + 1, d) for x in range(0, right + 1, d)):
+            return d, right, bottom
+    return None
+
+
 class MazePicture:
     """A maze as a screenshot shows it. Cells are (column, row), 1-based from the top left; a
     wall segment is red from end to end or black from end to end, never partly either. Raises
@@ -40,9 +69,10 @@ class MazePicture:
         red = found[RED]
         if not red:
             raise ValueError("no red in the picture")
-        self.right = max(x for x, _ in red)
-        self.bottom = max(y for _, y in red)
-        self.size = self._cell_size()
+        read = lattice(shot)
+        if read is None:
+            raise ValueError("no lattice of red crossings")
+        self.size, self.right, self.bottom = read
         s = self.size
         if self.right >= WIDTH - 1:
             raise ValueError(f"cell size {s}: the maze runs past the right edge, and this reading "
@@ -61,17 +91,6 @@ class MazePicture:
                 self.walls[("h", column, row)] = self._segment(
                     [((column - 1) * s + k, row * s) for k in range(1, s)])
         self.discs = self._discs(found[WHITE])
-
-    def _cell_size(self):
-        """The smallest pitch at which every crossing of the lattice is red; a pitch that divides
-        the real one lands on the middle of segments, some of which every maze has erased."""
-        for d in range(5, 96):
-            if self.bottom % d or (self.right < WIDTH - 1 and self.right % d):
-                continue
-            if all(self.shot.pixel(x, y) == RED for x in range(0, min(self.right, WIDTH - 1) + 1, d)
-                   for y in range(0, self.bottom + 1, d)):
-                return d
-        raise ValueError("no lattice of red crossings")
 
     def _segment(self, pixels):
         colours = {self.shot.pixel(x, y) for x, y in pixels}

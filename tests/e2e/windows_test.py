@@ -1,6 +1,6 @@
 """End-to-end tests of the Windows executables under Wine, in windows of a real window manager
-(openbox, started here when the display has none), driven by real key presses (xdotool) and
-checked on xwd screenshots, as the desktop tests check the native programs. The twins of orbilan
+(openbox, started here when the display has none), driven by real key presses (XTest) and
+checked on screenshots, as the desktop tests check the native programs. The twins of orbilan
 and sinuaro that take their seed from TEST_TICKS show, stage by stage, the very pictures the
 memory backend draws for the same seed and keys, written by the page tests' reference programs,
 themselves built for Windows and run under Wine.
@@ -125,13 +125,12 @@ class WindowsPrograms(xshot.ProgramCase):
 
     def test_window_is_titled_centred_and_fixed_in_size(self):
         program, wid = self.start(ORBILAN, "ORBILAN")
-        info = xshot.window_info(wid)
-        self.assertEqual((int(info["Width"]), int(info["Height"])), (WIDTH, HEIGHT))
+        left, top, width, height = xshot.geometry(wid)
+        self.assertEqual((width, height), (WIDTH, HEIGHT))
         # The drawing area is centred across the screen (there is no task bar); the title bar
         # above it makes the whole window taller, not wider.
         screen_width, screen_height = xshot.screen_size()
-        self.assertEqual(int(info["Absolute upper-left X"]), (screen_width - WIDTH) // 2)
-        top = int(info["Absolute upper-left Y"])
+        self.assertEqual(left, (screen_width - WIDTH) // 2)
         self.assertTrue(0 < top <= (screen_height - HEIGHT) // 2 + 40, top)
         self.assertEqual(xshot.size_hints(wid), ((WIDTH, HEIGHT), (WIDTH, HEIGHT)),
                          "the window can be resized")
@@ -230,9 +229,7 @@ class WindowsPrograms(xshot.ProgramCase):
                 set_scale(dpi)
                 program, wid = self.start(ORBILAN_FIXED_TICKS, "ORBILAN", TICKS)
                 self.assert_shows(wid, xshot.scaled(expected[0], multiple), f"scale-{dpi}")
-                info = xshot.window_info(wid)
-                self.assertEqual(int(info["Absolute upper-left X"]),
-                                 (screen_width - multiple * WIDTH) // 2)
+                self.assertEqual(xshot.geometry(wid).x, (screen_width - multiple * WIDTH) // 2)
                 xshot.send_keys(wid, ["Escape", "Escape"])
                 self.assert_ended(program, wid)
 

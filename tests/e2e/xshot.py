@@ -1,27 +1,30 @@
-"""Helpers for end-to-end tests of programs in a real X window: start a program and read its
-output, find its window by title, type real keys, take screenshots with xwd and compare them.
+"""The one helper of everything that drives the programs in real X windows: the window tests, the
+package test, the README's pictures and the benchmark. It starts an X server of its own (Xvfb),
+runs a program and reads its output, threads, CPU and memory, stops it, finds its window, types
+real keys through XTest, reads the window's picture back (XGetImage) and its DAMAGE events, and
+reads and writes PNG files.
 
-Python standard library only, plus the X tools xdotool, xwd, xwininfo and xprop. No image
-library: xwd's format is parsed here, PNG is written here with zlib. The window manager is
-optional; where one matters (minimising, activating) the helpers fall back to plain X requests.
+Python's standard library and Xlib through ctypes only: no image library and no X tools. It
+judges nothing a picture shows; the tests and the benchmark that import it do. Run as
+`xshot.py xvfb`, it serves scripts/lib.sh an X server (see serve_xvfb).
 """
 
+import collections
 import ctypes
-import ctypes.util
 import os
 import queue
 import re
-import shutil
+import select
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 import zlib
 
-X_TOOLS = ("xdotool", "xwd", "xwininfo", "xprop")
 # The name the window backend gives its thread.
 WINDOW_THREAD = "window"
 # Longer than any timed wait of a window thread with nothing left to do (it presents at most
@@ -34,31 +37,78 @@ IDLE_AT_LEAST = 0.05
 signal.signal(signal.SIGINT, signal.default_int_handler)
 
 
-def missing_tools():
-    """The X tools the helpers need that are not on PATH."""
-    return [tool for tool in X_TOOLS if shutil.which(tool) is None]
-
-
 def require_display(test_case):
-    """Fails the test (not skips it) when there is no display or a tool is missing: a window
-    test that silently does not run would hide a broken test set-up."""
+    """Fails the test (not skips it) when there is no display: a window test that silently does
+    not run would hide a broken test set-up."""
     if not os.environ.get("DISPLAY"):
         test_case.fail("DISPLAY is not set: window tests need an X server (for example Xvfb)")
-    tools = missing_tools()
-    if tools:
-        test_case.fail("missing X tools: " + " ".join(tools))
+
+
+def wait_until(condition, timeout=60, step=0.1):
+    """Whether condition() came true within timeout seconds, asked every step seconds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(step)
+    return True
 
 
 # ---------------------------------------------------------------------------------------------
-# Programs
+# Processes
+
+
+def stop_process(process, grace=5):
+    """Ends a process (a subprocess.Popen) that still runs: SIGTERM, then SIGKILL when it has not
+    ended within grace seconds; reaps it either way and returns its exit code (minus the signal's
+    number when a signal ended it)."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(grace)
+    return process.returncode
+
+
+def status_number(pid, field):
+    """The number after "field:" in /proc/PID/status (the main thread's, for the counters; pid
+    may also be "PID/task/TID" for another thread's), or None when there is no such line."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return None
+
+
+def cpu_seconds(pid):
+    """The CPU time the process's threads have used so far, summed from /proc's schedstat, which
+    the scheduler keeps in nanoseconds. /proc/PID/stat counts in clock ticks of 10 ms, as coarse
+    as a waiting program's whole use. Threads that have ended no longer count."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
 
 
 class Program:
     """A program under test, its standard output read line by line on a thread of its own and its
-    standard error kept in a file, so that neither pipe can fill up and stall it."""
+    standard error kept in a file, so that neither pipe can fill up and stall it. window_thread
+    names the thread that keeps its window besides the main one (the window backend's), None for
+    a program with one thread."""
 
-    def __init__(self, argv, env=None):
+    def __init__(self, argv, env=None, window_thread=WINDOW_THREAD):
         self.argv = list(argv)
+        self.window_thread = window_thread
         self._lines = queue.Queue()
         self.output = []
         self._stderr = tempfile.TemporaryFile()
@@ -127,10 +177,7 @@ class Program:
         return self._stderr.read().decode("utf-8", "replace")
 
     def cpu_seconds(self):
-        """User plus system CPU time used so far, from /proc."""
-        with open(f"/proc/{self.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        return cpu_seconds(self.pid)
 
     def peak_rss_kb(self):
         """Peak resident memory so far (VmHWM), in kB; read while the program runs."""
@@ -169,16 +216,17 @@ class Program:
         return None
 
     def activity(self):
-        """The state of the main thread and of the window thread: for each, its state letter
-        ("S" while blocked, "R" while it runs or may run) and how often it has blocked so far.
-        None when the program has ended or has no window thread (before its window opens or
-        after it closed). Other threads, such as a sanitizer's own, are left out."""
+        """The state of the main thread and of the window thread (where the program has one):
+        for each, its state letter ("S" while blocked, "R" while it runs or may run) and how often
+        it has blocked so far. None when the program has ended or has no window thread yet (before
+        its window opens or after it closed). Other threads, such as a sanitizer's own, are left
+        out."""
         states = {}
         try:
             for tid in os.listdir(f"/proc/{self.pid}/task"):
                 with open(f"/proc/{self.pid}/task/{tid}/comm") as f:
                     name = f.read().strip()
-                if int(tid) != self.pid and name != WINDOW_THREAD:
+                if int(tid) != self.pid and name != self.window_thread:
                     continue
                 with open(f"/proc/{self.pid}/task/{tid}/stat") as f:
                     state = f.read().rsplit(")", 1)[1].split()[0]
@@ -186,34 +234,21 @@ class Program:
                                                          "voluntary_ctxt_switches"))
         except (FileNotFoundError, ProcessLookupError):
             return None
-        if self.pid not in states or len(states) < 2 or not self.running():
+        threads = 1 if self.window_thread is None else 2
+        if self.pid not in states or len(states) < threads or not self.running():
             return None
         return states
 
+    def end(self, grace=5):
+        """Ends the program if it still runs (see stop_process); its output stays readable."""
+        stop_process(self.process, grace)
+
     def stop(self):
-        """Ends the program if it still runs (SIGTERM, then SIGKILL) and reaps it."""
-        if self.running():
-            self.process.send_signal(signal.SIGTERM)
-            if self.wait(5) is None:
-                self.process.kill()
-                self.wait(5)
+        """Ends the program if it still runs and lets go of its output."""
+        self.end()
         self._reader.join(5)
         self.process.stdout.close()
         self._stderr.close()
-
-
-# ---------------------------------------------------------------------------------------------
-# Windows and keys
-
-
-def status_number(pid, field):
-    """The number after "field:" in /proc/PID/status (the main thread's, for the counters; pid
-    may also be "PID/task/TID" for another thread's), or None when there is no such line."""
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    return None
 
 
 def assert_no_window(test_case, argv, env, name):
@@ -231,159 +266,720 @@ def assert_no_window(test_case, argv, env, name):
     test_case.assertEqual(out, [], "it went on after InitGraph")
 
 
-def _run(argv, timeout=30, check=True):
-    result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                            timeout=timeout)
-    if check and result.returncode != 0:
-        raise RuntimeError(f"{' '.join(argv)} failed ({result.returncode}): {result.stderr}")
-    return result
+def build_sanitizers():
+    """The sanitizers the programs under test were built with, as the build tells the window
+    tests in SANITIZERS ("address,undefined", "thread", or empty for none); None when nobody
+    told (a test started by hand)."""
+    value = os.environ.get("SANITIZERS")
+    return None if value is None else {name for name in value.split(",") if name}
+
+
+# ---------------------------------------------------------------------------------------------
+# Xlib, XTest and DAMAGE through ctypes
+
+
+class _XMapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+
+class _XDamageNotifyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int),
+                ("timestamp", ctypes.c_ulong), ("area", _XRectangle),
+                ("geometry", _XRectangle)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xmap", _XMapEvent),
+                ("xclient", _XClientMessageEvent), ("xdamage", _XDamageNotifyEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields only; Xlib allocates the structure and XDestroyImage frees it.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class _XSizeHints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("min_width", ctypes.c_int), ("min_height", ctypes.c_int),
+                ("max_width", ctypes.c_int), ("max_height", ctypes.c_int),
+                ("width_inc", ctypes.c_int), ("height_inc", ctypes.c_int),
+                ("min_aspect", ctypes.c_int * 2), ("max_aspect", ctypes.c_int * 2),
+                ("base_width", ctypes.c_int), ("base_height", ctypes.c_int),
+                ("win_gravity", ctypes.c_int)]
+
+
+_D, _W = ctypes.c_void_p, ctypes.c_ulong
+_PROTOTYPES = {
+    "libX11.so.6": [
+        ("XInitThreads", ctypes.c_int, []),
+        ("XOpenDisplay", ctypes.c_void_p, [ctypes.c_char_p]),
+        ("XCloseDisplay", ctypes.c_int, [_D]),
+        ("XDefaultRootWindow", _W, [_D]),
+        ("XDefaultScreen", ctypes.c_int, [_D]),
+        ("XDisplayWidth", ctypes.c_int, [_D, ctypes.c_int]),
+        ("XDisplayHeight", ctypes.c_int, [_D, ctypes.c_int]),
+        ("XSelectInput", ctypes.c_int, [_D, _W, ctypes.c_long]),
+        ("XSync", ctypes.c_int, [_D, ctypes.c_int]),
+        ("XFlush", ctypes.c_int, [_D]),
+        ("XPending", ctypes.c_int, [_D]),
+        ("XNextEvent", ctypes.c_int, [_D, ctypes.POINTER(_XEvent)]),
+        ("XConnectionNumber", ctypes.c_int, [_D]),
+        ("XFetchName", ctypes.c_int, [_D, _W, ctypes.POINTER(ctypes.c_void_p)]),
+        ("XFree", ctypes.c_int, [ctypes.c_void_p]),
+        ("XQueryTree", ctypes.c_int,
+         [_D, _W, ctypes.POINTER(_W), ctypes.POINTER(_W), ctypes.POINTER(ctypes.POINTER(_W)),
+          ctypes.POINTER(ctypes.c_uint)]),
+        ("XGetWindowAttributes", ctypes.c_int, [_D, _W, ctypes.POINTER(_XWindowAttributes)]),
+        ("XTranslateCoordinates", ctypes.c_int,
+         [_D, _W, _W, ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(_W)]),
+        ("XGetImage", ctypes.POINTER(_XImage),
+         [_D, _W, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+          ctypes.c_int]),
+        ("XDestroyImage", ctypes.c_int, [ctypes.POINTER(_XImage)]),
+        ("XInternAtom", ctypes.c_ulong, [_D, ctypes.c_char_p, ctypes.c_int]),
+        ("XGetWindowProperty", ctypes.c_int,
+         [_D, _W, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+          ctypes.POINTER(ctypes.c_void_p)]),
+        ("XGetWMNormalHints", ctypes.c_int,
+         [_D, _W, ctypes.POINTER(_XSizeHints), ctypes.POINTER(ctypes.c_long)]),
+        ("XSendEvent", ctypes.c_int, [_D, _W, ctypes.c_int, ctypes.c_long,
+                                      ctypes.POINTER(_XEvent)]),
+        ("XSetInputFocus", ctypes.c_int, [_D, _W, ctypes.c_int, ctypes.c_ulong]),
+        ("XGetInputFocus", ctypes.c_int, [_D, ctypes.POINTER(_W), ctypes.POINTER(ctypes.c_int)]),
+        ("XStringToKeysym", ctypes.c_ulong, [ctypes.c_char_p]),
+        ("XKeysymToKeycode", ctypes.c_ubyte, [_D, ctypes.c_ulong]),
+        ("XMapWindow", ctypes.c_int, [_D, _W]),
+        ("XUnmapWindow", ctypes.c_int, [_D, _W]),
+        ("XIconifyWindow", ctypes.c_int, [_D, _W, ctypes.c_int]),
+        ("XKillClient", ctypes.c_int, [_D, ctypes.c_ulong]),
+    ],
+    "libXtst.so.6": [("XTestFakeKeyEvent", ctypes.c_int,
+              [_D, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong])],
+    "libXdamage.so.1": [
+        ("XDamageQueryExtension", ctypes.c_int,
+         [_D, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]),
+        ("XDamageCreate", ctypes.c_ulong, [_D, _W, ctypes.c_int]),
+        ("XDamageDestroy", ctypes.c_int, [_D, ctypes.c_ulong]),
+    ],
+}
+
+MAP_NOTIFY, CLIENT_MESSAGE = 19, 33
+SUBSTRUCTURE_NOTIFY_MASK, SUBSTRUCTURE_REDIRECT_MASK = 1 << 19, 1 << 20
+Z_PIXMAP, ALL_PLANES = 2, ctypes.c_ulong(-1).value
+IS_UNMAPPED, IS_UNVIEWABLE, IS_VIEWABLE = 0, 1, 2
+REVERT_TO_PARENT, CURRENT_TIME = 2, 0
+XA_WINDOW = 33
+DAMAGE_REPORT_RAW_RECTANGLES = 0
+P_MIN_SIZE, P_MAX_SIZE = 1 << 4, 1 << 5
+# xdotool's names of the modifiers, as the tests write chords ("ctrl+Up").
+MODIFIERS = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L", "super": "Super_L",
+             "meta": "Meta_L"}
+
+_x = None
+# A window can be gone by the time it is asked about; Xlib's default handler would end the
+# process for that, so an error only makes the call fail.
+_ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+    lambda _display, _error: 0)
+
+
+def _load():
+    """The X libraries with the prototypes used here, loaded at the first connection."""
+    global _x
+    if _x is None:
+        functions = {}
+        for library, prototypes in _PROTOTYPES.items():
+            loaded = ctypes.CDLL(library)
+            for name, restype, argtypes in prototypes:
+                function = getattr(loaded, name)
+                function.restype, function.argtypes = restype, argtypes
+                functions[name] = function
+            if library == "libX11.so.6":
+                # Before any other call: the typing thread has a connection of its own.
+                functions["XInitThreads"]()
+                loaded.XSetErrorHandler.argtypes = [type(_ignore_errors)]
+                loaded.XSetErrorHandler(_ignore_errors)
+        _x = collections.namedtuple("Xlib", functions)(**functions)
+    return _x
+
+
+class _Connection:
+    """One connection to an X server: its root window, and the windows it has seen mapped."""
+
+    def __init__(self, name, timeout=30):
+        x = _load()
+        # An X server without -noreset resets itself whenever its last client leaves (the
+        # previous test's program, say) and refuses connections for that moment: wait it out.
+        deadline = time.monotonic() + timeout
+        self.d = x.XOpenDisplay(name.encode())
+        while not self.d and time.monotonic() < deadline:
+            time.sleep(0.05)
+            self.d = x.XOpenDisplay(name.encode())
+        if not self.d:
+            raise RuntimeError(f"cannot open the X display {name}")
+        self.name = name
+        self.root = x.XDefaultRootWindow(self.d)
+        self.mapped = {}
+        self.damage_event = None
+        x.XSelectInput(self.d, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSync(self.d, 0)
+
+    def close(self):
+        _x.XCloseDisplay(self.d)
+
+
+_connections = {}
+
+
+def connection():
+    """The connection to the X server in DISPLAY, opened at the first call and kept open: while
+    it is, the server never sees its last client leave, so it never resets between one program
+    and the next."""
+    name = os.environ.get("DISPLAY")
+    if not name:
+        raise RuntimeError("DISPLAY is not set")
+    if name not in _connections:
+        _connections[name] = _Connection(name)
+    return _connections[name]
+
+
+def disconnect(name):
+    """Closes the kept connection to the display name, if there is one; before that X server is
+    killed, since Xlib ends the process when a connection it still uses breaks."""
+    held = _connections.pop(name, None)
+    if held is not None:
+        held.close()
+
+
+Update = collections.namedtuple("Update", "seen timestamp x y width height")
+
+
+def _drain(c):
+    """Reads every event that has come: the windows mapped, each noted with the moment it was
+    read, and the DAMAGE events as Updates (seen: the moment here; timestamp: the server's
+    milliseconds; the rectangle that changed)."""
+    x = _x
+    event, mapped, updates = _XEvent(), [], []
+    while x.XPending(c.d):
+        x.XNextEvent(c.d, ctypes.byref(event))
+        now = time.monotonic()
+        if event.type == MAP_NOTIFY:
+            c.mapped[event.xmap.window] = now
+            mapped.append(event.xmap.window)
+        elif c.damage_event is not None and event.type == c.damage_event:
+            area = event.xdamage.area
+            updates.append(Update(now, event.xdamage.timestamp, area.x, area.y, area.width,
+                                  area.height))
+    return mapped, updates
+
+
+def _wait_for_events(c, seconds):
+    select.select([_x.XConnectionNumber(c.d)], [], [], seconds)
+
+
+def _atom(c, name):
+    return _x.XInternAtom(c.d, name.encode(), 0)
+
+
+def _cardinals(c, window, name):
+    """A property of 32-bit items (a CARDINAL or WINDOW list) as numbers; None when unset."""
+    kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    if _x.XGetWindowProperty(c.d, window, _atom(c, name), 0, 1024, 0, 0, ctypes.byref(kind),
+                             ctypes.byref(size), ctypes.byref(count), ctypes.byref(after),
+                             ctypes.byref(data)) != 0 or not data:
+        return None
+    try:
+        # Xlib hands over 32-bit items as C longs.
+        return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count.value]) \
+            if size.value == 32 else None
+    finally:
+        _x.XFree(data)
+
+
+def _name(c, window):
+    name = ctypes.c_void_p()
+    if not _x.XFetchName(c.d, window, ctypes.byref(name)) or not name:
+        return None
+    try:
+        return ctypes.string_at(name).decode(errors="replace")
+    finally:
+        _x.XFree(name)
+
+
+def _children(c, window):
+    root, parent, children, count = _W(), _W(), ctypes.POINTER(_W)(), ctypes.c_uint()
+    if not _x.XQueryTree(c.d, window, ctypes.byref(root), ctypes.byref(parent),
+                         ctypes.byref(children), ctypes.byref(count)):
+        return []
+    try:
+        return children[:count.value]
+    finally:
+        if children:
+            _x.XFree(children)
+
+
+def _attributes(c, window):
+    attributes = _XWindowAttributes()
+    if not _x.XGetWindowAttributes(c.d, window, ctypes.byref(attributes)):
+        return None
+    return attributes
+
+
+def _is_window(c, window, title, pid):
+    return _name(c, window) == title and (pid is None or
+                                           _cardinals(c, window, "_NET_WM_PID") == [pid])
+
+
+# ---------------------------------------------------------------------------------------------
+# Windows
 
 
 def search_windows(title, pid=None):
-    """Ids of the windows whose name is exactly title (and that belong to pid, when given)."""
-    argv = ["xdotool", "search"]
-    if pid is not None:
-        argv += ["--all", "--pid", str(pid)]
-    argv += ["--name", "^" + re.escape(title) + "$"]
-    result = _run(argv, check=False)
-    return [int(line) for line in result.stdout.split()]
+    """Ids of the windows whose name is exactly title (and that belong to pid, when given),
+    mapped or not, anywhere below the root."""
+    c = connection()
+    found, todo = [], [c.root]
+    while todo:
+        for child in _children(c, todo.pop()):
+            todo.append(child)
+            if _is_window(c, child, title, pid):
+                found.append(child)
+    return found
 
 
 def find_window(title, pid=None, timeout=30):
-    """The id of the viewable window titled title (of pid, when given); None if none shows up in
-    time."""
+    """The id of the viewable window titled title (of pid, when given) once there is one; None if
+    none shows up in time. It listens for windows being mapped and answers the moment its window
+    is, noting that moment for map_time. Without pid it asks the server one thing once the map
+    is in (the window's name): a program draws its first picture right then, and a request
+    waits behind it. A window manager maps a frame around the window instead, and the frame's
+    windows are looked at then; every half second all windows are, in case one was missed."""
+    c = connection()
     deadline = time.monotonic() + timeout
+    looked = None
     while True:
-        for wid in search_windows(title, pid):
-            if map_state(wid) == "IsViewable":
-                return wid
-        if time.monotonic() > deadline:
+        mapped, _ = _drain(c)
+        for window in mapped:
+            found = _sought(c, window, title, pid)
+            if found is not None:
+                return found
+        now = time.monotonic()
+        if looked is None or now - looked >= 0.5:
+            looked = now
+            for window in search_windows(title, pid):
+                if map_state(window) == "IsViewable":
+                    _drain(c)  # its MapNotify, if it came while the windows were looked at
+                    return window
+        if now > deadline:
             return None
-        time.sleep(0.05)
+        _wait_for_events(c, 0.05)
 
 
-def window_info(wid):
-    """xwininfo's fields as a dict ("Width", "Absolute upper-left X", "Map State", ...); empty
-    when the window no longer exists."""
-    target = ["-root"] if wid == "root" else ["-id", str(wid)]
-    result = _run(["xwininfo"] + target, check=False)
-    info = {}
-    for line in result.stdout.splitlines():
-        key, sep, value = line.strip().partition(":")
-        if sep:
-            info[key.strip()] = value.strip()
-    return info
+def _sought(c, mapped, title, pid):
+    """The window sought, when it is the one just mapped or, once viewable, one of its own (in a
+    window manager's frame); else None."""
+    if _is_window(c, mapped, title, pid):
+        return mapped
+    todo = _children(c, mapped)
+    while todo:
+        window = todo.pop()
+        if _is_window(c, window, title, pid) and map_state(window) == "IsViewable":
+            return window
+        todo += _children(c, window)
+    return None
 
 
-def geometry(wid):
-    """The window's top left corner on the screen and its size, as (x, y, width, height)."""
-    info = window_info(wid)
-    return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                                        "Height"))
+def map_time(wid):
+    """The moment (time.monotonic) the window's MapNotify was read, None where it came before
+    the connection listened or to a window manager's frame instead."""
+    return connection().mapped.get(wid)
 
 
 def map_state(wid):
     """"IsViewable", "IsUnviewable", "IsUnMapped", or None when the window is gone."""
-    return window_info(wid).get("Map State")
+    attributes = _attributes(connection(), wid)
+    if attributes is None:
+        return None
+    return {IS_UNMAPPED: "IsUnMapped", IS_UNVIEWABLE: "IsUnviewable",
+            IS_VIEWABLE: "IsViewable"}[attributes.map_state]
 
 
 def wait_for_map_state(wid, states, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if map_state(wid) in states:
-            return True
-        time.sleep(0.05)
-    return False
+    return wait_until(lambda: map_state(wid) in states, timeout, 0.05)
+
+
+Geometry = collections.namedtuple("Geometry", "x y width height")
+
+
+def geometry(wid):
+    """The window's top left corner on the screen (its border's, as xwininfo's "Absolute
+    upper-left") and its size; None when it is gone."""
+    c = connection()
+    attributes = _attributes(c, wid)
+    x, y, child = ctypes.c_int(), ctypes.c_int(), _W()
+    if attributes is None or not _x.XTranslateCoordinates(
+            c.d, wid, c.root, -attributes.border_width, -attributes.border_width,
+            ctypes.byref(x), ctypes.byref(y), ctypes.byref(child)):
+        return None
+    return Geometry(x.value, y.value, attributes.width, attributes.height)
 
 
 def screen_size():
-    info = window_info("root")
-    return int(info["Width"]), int(info["Height"])
-
-
-def window_manager_running():
-    """Whether a window manager runs: the root names a check window, and that window exists (a
-    window manager that was stopped may leave the name behind)."""
-    text = _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
-    m = re.search(r"window id # (0x[0-9a-f]+)", text)
-    return bool(m) and _run(["xwininfo", "-id", m.group(1)], check=False).returncode == 0
+    c = connection()
+    screen = _x.XDefaultScreen(c.d)
+    return _x.XDisplayWidth(c.d, screen), _x.XDisplayHeight(c.d, screen)
 
 
 def size_hints(wid):
     """The window's WM_NORMAL_HINTS minimum and maximum sizes as ((w, h), (w, h)), None where
     a size is not given."""
-    text = _run(["xprop", "-id", str(wid), "WM_NORMAL_HINTS"], check=False).stdout
+    c = connection()
+    hints, supplied = _XSizeHints(), ctypes.c_long()
+    if not _x.XGetWMNormalHints(c.d, wid, ctypes.byref(hints), ctypes.byref(supplied)):
+        return None, None
+    return ((hints.min_width, hints.min_height) if hints.flags & P_MIN_SIZE else None,
+            (hints.max_width, hints.max_height) if hints.flags & P_MAX_SIZE else None)
 
-    def size(kind):
-        m = re.search(rf"program specified {kind} size: (\d+) by (\d+)", text)
-        return (int(m.group(1)), int(m.group(2))) if m else None
 
-    return size("minimum"), size("maximum")
+def window_manager_running():
+    """Whether a window manager runs: the root names a check window, and that window exists (a
+    window manager that was stopped may leave the name behind)."""
+    c = connection()
+    check = _cardinals(c, c.root, "_NET_SUPPORTING_WM_CHECK")
+    return bool(check) and _attributes(c, check[0]) is not None
 
 
-def focus(wid):
-    """Gives the window the keyboard focus: through the window manager when there is one,
-    directly otherwise."""
+def _client_message(c, to, window, kind, data, mask):
+    event = _XEvent()
+    message = event.xclient
+    message.type = CLIENT_MESSAGE
+    message.window = window
+    message.message_type = _atom(c, kind)
+    message.format = 32
+    for i, value in enumerate(data):
+        message.data[i] = value
+    _x.XSendEvent(c.d, to, 0, mask, ctypes.byref(event))
+    _x.XSync(c.d, 0)
+
+
+def _activate(c, wid):
+    """Asks the window manager to activate the window, as a pager does."""
+    _client_message(c, c.root, wid, "_NET_ACTIVE_WINDOW", [2, CURRENT_TIME, 0],
+                    SUBSTRUCTURE_REDIRECT_MASK | SUBSTRUCTURE_NOTIFY_MASK)
+
+
+def _focused(c):
+    window, revert = _W(), ctypes.c_int()
+    _x.XGetInputFocus(c.d, ctypes.byref(window), ctypes.byref(revert))
+    return window.value
+
+
+def focus(wid, timeout=10):
+    """Gives the window the keyboard focus and waits until it has it: through the window manager
+    when there is one, directly when there is none or it does not oblige."""
+    c = connection()
     if window_manager_running():
-        if _run(["xdotool", "windowactivate", "--sync", str(wid)], check=False).returncode == 0:
+        _activate(c, wid)
+        if wait_until(lambda: _focused(c) == wid, timeout, 0.02):
             return
-    _run(["xdotool", "windowfocus", "--sync", str(wid)])
+    _x.XSetInputFocus(c.d, wid, REVERT_TO_PARENT, CURRENT_TIME)
+    if not wait_until(lambda: _focused(c) == wid, timeout, 0.02):
+        raise RuntimeError(f"the window {wid:#x} does not take the keyboard focus")
+
+
+def _keycodes(c, key):
+    codes = []
+    for name in key.split("+"):
+        keysym = _x.XStringToKeysym(MODIFIERS.get(name, name).encode())
+        code = _x.XKeysymToKeycode(c.d, keysym) if keysym else 0
+        if not code:
+            raise ValueError(f"no key {name!r} on the X server's keyboard")
+        codes.append(code)
+    return codes
+
+
+def _key_events(c, codes, down):
+    for code in codes if down else reversed(codes):
+        _x.XTestFakeKeyEvent(c.d, code, 1 if down else 0, 0)
+    _x.XFlush(c.d)
+
+
+def press(keys, delay_ms=40, c=None):
+    """Types keys into whichever window has the focus, as real key presses from the X server
+    (XTest), delay_ms from one key to the next. A key is an X key name ("Up", "Escape", "space",
+    "h", "KP_Enter"), or a chord of them joined by "+" ("ctrl+Up", "shift+h"): names of keys,
+    not characters, so shift+h types H."""
+    c = c or connection()
+    for key in keys:
+        codes = _keycodes(c, key)
+        _key_events(c, codes, True)
+        if delay_ms:
+            time.sleep(delay_ms / 2000)
+        _key_events(c, codes, False)
+        if delay_ms:
+            time.sleep(delay_ms / 2000)
 
 
 def send_keys(wid, keys, delay_ms=40):
-    """Types keys (xdotool key names such as "Up", "ctrl+Up", "shift+h", "Escape") into the
-    window as real key presses from the X server, the way a person types them."""
+    """Gives the window the focus and types keys into it (see press)."""
     focus(wid)
-    _run(["xdotool", "key", "--delay", str(delay_ms)] + list(keys), timeout=60)
+    press(keys, delay_ms)
+
+
+def key_down(key):
+    _key_events(connection(), _keycodes(connection(), key), True)
+
+
+def key_up(key):
+    _key_events(connection(), _keycodes(connection(), key), False)
+
+
+class Typing:
+    """Keys typed into a window on a thread and an X connection of its own, while the caller
+    watches the program meanwhile; wait() for the end."""
+
+    def __init__(self, wid, keys, delay_ms=0):
+        focus(wid)
+        self._display = connection().name
+        self._error = None
+        self._thread = threading.Thread(target=self._type, args=(list(keys), delay_ms),
+                                        daemon=True)
+        self._thread.start()
+
+    def _type(self, keys, delay_ms):
+        try:
+            own = _Connection(self._display)
+            try:
+                press(keys, delay_ms, own)
+            finally:
+                own.close()
+        except Exception as error:  # handed over to wait()
+            self._error = error
+
+    def wait(self, timeout=60):
+        self._thread.join(timeout)
+        if self._thread.is_alive():
+            raise RuntimeError(f"typing did not end in {timeout} s")
+        if self._error is not None:
+            raise self._error
 
 
 def minimize(wid):
     """Minimises the window and waits until it is no longer viewable. Without a window manager,
     which would iconify it by unmapping it, or with one that does not, it is unmapped directly."""
+    c = connection()
+    hidden = ("IsUnMapped", "IsUnviewable")
     if window_manager_running():
-        _run(["xdotool", "windowminimize", str(wid)], check=False)
-        if wait_for_map_state(wid, ("IsUnMapped", "IsUnviewable")):
+        _x.XIconifyWindow(c.d, wid, _x.XDefaultScreen(c.d))
+        _x.XSync(c.d, 0)
+        if wait_for_map_state(wid, hidden):
             return
-    _run(["xdotool", "windowunmap", "--sync", str(wid)])
+    _x.XUnmapWindow(c.d, wid)
+    _x.XSync(c.d, 0)
+    if not wait_for_map_state(wid, hidden):
+        raise RuntimeError(f"the window {wid:#x} stays viewable")
 
 
 def restore(wid):
     """Maps a minimised window again and waits until it is viewable."""
-    _run(["xdotool", "windowmap", "--sync", str(wid)], check=False)
+    c = connection()
+    _x.XMapWindow(c.d, wid)
+    _x.XSync(c.d, 0)
     if window_manager_running():
-        _run(["xdotool", "windowactivate", str(wid)], check=False)
+        _activate(c, wid)
     return wait_for_map_state(wid, ("IsViewable",))
 
 
 def kill_client(wid):
     """Cuts the X connection of the program that owns the window, as a lost display would."""
-    _run(["xdotool", "windowkill", str(wid)])
+    c = connection()
+    _x.XKillClient(c.d, wid)
+    _x.XSync(c.d, 0)
 
 
-class DisplayHold:
-    """A connection of the test's own to the X server, kept open until close(). An X server
-    without -noreset (Xvfb's default) resets itself whenever its last client leaves and refuses
-    connections for that moment, so a program started right after another one ended can find no
-    display; while this connection stays open the server never sees its last client leave."""
+def request_close(wid):
+    """Sends the window the close request a window manager sends when its close box is clicked
+    (WM_PROTOCOLS / WM_DELETE_WINDOW), with or without a window manager running. With an empty
+    event mask the event goes to the client that created the window."""
+    c = connection()
+    _client_message(c, wid, wid, "WM_PROTOCOLS", [_atom(c, "WM_DELETE_WINDOW"), CURRENT_TIME],
+                    0)
 
-    def __init__(self, timeout=30):
-        self._xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self._xlib.XOpenDisplay.restype = ctypes.c_void_p
-        self._xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self._xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        # The previous test's last client may just have left: wait out the reset.
-        deadline = time.monotonic() + timeout
-        self._display = self._xlib.XOpenDisplay(None)
-        while not self._display and time.monotonic() < deadline:
-            time.sleep(0.05)
-            self._display = self._xlib.XOpenDisplay(None)
-        if not self._display:
-            raise RuntimeError("cannot open the X display")
 
-    def close(self):
-        if self._display:
-            self._xlib.XCloseDisplay(self._display)
-            self._display = None
+def watch(wid):
+    """Starts reporting the window's changes as DAMAGE events, one for each rectangle drawn, to
+    be read with updates(); returns the handle for unwatch()."""
+    c = connection()
+    if c.damage_event is None:
+        event, error = ctypes.c_int(), ctypes.c_int()
+        if not _x.XDamageQueryExtension(c.d, ctypes.byref(event), ctypes.byref(error)):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        c.damage_event = event.value
+    damage = _x.XDamageCreate(c.d, wid, DAMAGE_REPORT_RAW_RECTANGLES)
+    _x.XSync(c.d, 0)
+    return damage
+
+
+def unwatch(damage):
+    c = connection()
+    _x.XDamageDestroy(c.d, damage)
+    _x.XSync(c.d, 0)
+
+
+def updates(quiet, timeout=60):
+    """The watched windows' DAMAGE events (Updates) until none has come for quiet seconds;
+    raises RuntimeError when they do not stop within timeout seconds."""
+    c = connection()
+    seen = []
+    deadline = time.monotonic() + timeout
+    rest_from = time.monotonic()
+    while time.monotonic() < deadline:
+        _, more = _drain(c)
+        if more:
+            seen += more
+            rest_from = more[-1].seen
+        if time.monotonic() - rest_from >= quiet:
+            return seen
+        _wait_for_events(c, 0.005)
+    raise RuntimeError(f"the window did not come to rest in {timeout} s")
+
+
+# ---------------------------------------------------------------------------------------------
+# An X server of our own
+
+
+class Xvfb:
+    """An X server of the caller's own (Xvfb, 24-bit, no TCP) on a free display number, which
+    the server reports itself (-displayfd), its screen size given as "WIDTHxHEIGHT". It does not
+    reset when its last client leaves (-noreset): a reset refuses connections for a moment, so a
+    program started right after another one ended could find no display. A context manager; env
+    is os.environ with its DISPLAY."""
+
+    def __init__(self, size="1024x768", timeout=10):
+        if not re.fullmatch(r"\d+x\d+", size):
+            raise ValueError(f"not a screen size (WIDTHxHEIGHT): {size!r}")
+        self._log = tempfile.TemporaryFile()
+        read_end, write_end = os.pipe()
+        try:
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
+                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._log)
+        finally:
+            os.close(write_end)
+        number = b""
+        try:
+            deadline = time.monotonic() + timeout
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [],
+                                            max(0, deadline - time.monotonic()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    raise RuntimeError("Xvfb did not report a display: " + self.log().strip())
+                number += chunk
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+        self.number = int(number)
+        self.display = f":{self.number}"
+        self.env = dict(os.environ, DISPLAY=self.display)
+
+    def log(self):
+        self._log.seek(0)
+        return self._log.read().decode(errors="replace")
+
+    def kill(self):
+        """Kills the server at once, as a crash would; this process's own connection to it is
+        closed first."""
+        disconnect(self.display)
+        self.server.kill()
+
+    def stop(self):
+        disconnect(getattr(self, "display", None))
+        stop_process(self.server)
+        # A killed server leaves its lock file and socket behind.
+        if self.server.returncode == -signal.SIGKILL and hasattr(self, "number"):
+            for left in (f"/tmp/.X{self.number}-lock", f"/tmp/.X11-unix/X{self.number}"):
+                try:
+                    os.unlink(left)
+                except FileNotFoundError:
+                    pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+
+def serve_xvfb(size):
+    """For scripts/lib.sh: starts an Xvfb with a screen of size, prints its display (":N") as the
+    one line of output, and keeps it until SIGTERM, SIGINT or SIGHUP, or until the shell that
+    started it is gone."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda *_: sys.exit(0))
+    try:
+        server = Xvfb(size)
+    except (RuntimeError, ValueError) as error:
+        sys.exit(f"xshot.py: {error}")
+    try:
+        print(server.display, flush=True)
+        server.server.wait()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.stop()
+
+
+# ---------------------------------------------------------------------------------------------
+# Tests of programs in windows
 
 
 class ProgramCase(unittest.TestCase):
@@ -395,8 +991,7 @@ class ProgramCase(unittest.TestCase):
 
     def setUp(self):
         require_display(self)
-        # Tests start one program after another has ended.
-        self.addCleanup(DisplayHold().close)
+        connection()  # Tests start one program after another has ended.
         self.programs = []
 
     def tearDown(self):
@@ -439,56 +1034,6 @@ class ProgramCase(unittest.TestCase):
         self.assertEqual(program.stderr(), "")
 
 
-def build_sanitizers():
-    """The sanitizers the programs under test were built with, as the build tells the window
-    tests in SANITIZERS ("address,undefined", "thread", or empty for none); None when nobody
-    told (a test started by hand)."""
-    value = os.environ.get("SANITIZERS")
-    return None if value is None else {name for name in value.split(",") if name}
-
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-def request_close(wid):
-    """Sends the window the close request a window manager sends when its close box is clicked
-    (WM_PROTOCOLS / WM_DELETE_WINDOW), with or without a window manager running."""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                ctypes.POINTER(_XEvent)]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = xlib.XOpenDisplay(None)
-    if not display:
-        raise RuntimeError("cannot open the X display")
-    try:
-        event = _XEvent()
-        message = event.xclient
-        message.type = 33  # ClientMessage
-        message.window = wid
-        message.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        message.format = 32
-        message.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        message.data[1] = 0  # CurrentTime
-        # With an empty event mask the event goes to the client that created the window.
-        xlib.XSendEvent(display, wid, 0, 0, ctypes.byref(event))
-        xlib.XFlush(display)
-    finally:
-        xlib.XCloseDisplay(display)
-
-
 # ---------------------------------------------------------------------------------------------
 # Pictures
 
@@ -525,63 +1070,50 @@ class Image:
         return count, first
 
 
-def parse_xwd(data):
-    """An Image from the bytes of an xwd dump (X Window Dump, file version 7)."""
-    fields = struct.unpack(">25I", data[:100])
-    (header_size, version, _pixmap_format, _depth, width, height, _xoffset, byte_order,
-     _bitmap_unit, _bit_order, _bitmap_pad, bits_per_pixel, bytes_per_line, visual_class,
-     red_mask, green_mask, blue_mask, _bits_per_rgb, _colormap_entries, ncolors,
-     *_window) = fields
-    if version != 7:
-        raise ValueError(f"unknown xwd version {version}")
-    colormap = {}
-    offset = header_size
-    for _ in range(ncolors):
-        pixel, red, green, blue = struct.unpack(">IHHH", data[offset:offset + 10])
-        colormap[pixel] = (red >> 8, green >> 8, blue >> 8)
-        offset += 12
-    pixels = data[offset:offset + bytes_per_line * height]
-    bytes_per_pixel = bits_per_pixel // 8
+def _rgb(image):
+    """An Image of an XImage of a TrueColor window."""
+    width, height, stride = image.width, image.height, image.bytes_per_line
+    pixels = ctypes.string_at(image.data, stride * height)
+    masks = (image.red_mask, image.green_mask, image.blue_mask)
     out = bytearray(width * height * 3)
-    true_colour = visual_class in (4, 5)  # TrueColor, DirectColor
-    if (true_colour and bits_per_pixel == 32 and byte_order == 0 and
-            (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF)):
+    if image.bits_per_pixel == 32 and image.byte_order == 0 and \
+            masks == (0xFF0000, 0xFF00, 0xFF):
         # The usual 24-bit screen, in bulk.
         for y in range(height):
-            row = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+            row = pixels[y * stride:y * stride + width * 4]
             line = bytearray(width * 3)
             line[0::3], line[1::3], line[2::3] = row[2::4], row[1::4], row[0::4]
             out[y * width * 3:(y + 1) * width * 3] = line
         return Image(width, height, out)
-    if bits_per_pixel % 8:
-        raise ValueError(f"unsupported xwd pixel size {bits_per_pixel}")
-    endian = "little" if byte_order == 0 else "big"
-
-    def channel(value, mask):
-        shift = (mask & -mask).bit_length() - 1
-        top = mask >> shift
-        return ((value & mask) >> shift) * 255 // top if top else 0
-
+    if not all(masks) or image.bits_per_pixel % 8:
+        raise ValueError(f"unsupported screen: {image.bits_per_pixel} bits a pixel, masks "
+                         f"{[hex(m) for m in masks]}; the helpers read TrueColor screens")
+    size = image.bits_per_pixel // 8
+    endian = "little" if image.byte_order == 0 else "big"
+    shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
     for y in range(height):
         for x in range(width):
-            i = y * bytes_per_line + x * bytes_per_pixel
-            value = int.from_bytes(pixels[i:i + bytes_per_pixel], endian)
-            if true_colour:
-                rgb = (channel(value, red_mask), channel(value, green_mask),
-                       channel(value, blue_mask))
-            else:
-                rgb = colormap.get(value, (0, 0, 0))
-            out[(y * width + x) * 3:(y * width + x) * 3 + 3] = bytes(rgb)
+            i = y * stride + x * size
+            value = int.from_bytes(pixels[i:i + size], endian)
+            out[(y * width + x) * 3:(y * width + x) * 3 + 3] = bytes(
+                ((value & mask) >> shift) * 255 // (mask >> shift)
+                for mask, shift in zip(masks, shifts))
     return Image(width, height, out)
 
 
 def screenshot(wid):
-    """What the window shows now, taken from the X server with xwd."""
-    result = subprocess.run(["xwd", "-id", str(wid), "-silent"], stdin=subprocess.DEVNULL,
-                            capture_output=True, timeout=20)
-    if result.returncode != 0:
-        raise RuntimeError(f"xwd failed: {result.stderr.decode(errors='replace')}")
-    return parse_xwd(result.stdout)
+    """What the window shows now, read from the X server (XGetImage); RuntimeError when it cannot
+    be read (gone, not viewable, or partly off the screen)."""
+    c = connection()
+    attributes = _attributes(c, wid)
+    image = attributes and _x.XGetImage(c.d, wid, 0, 0, attributes.width, attributes.height,
+                                        ALL_PLANES, Z_PIXMAP)
+    if not image:
+        raise RuntimeError(f"the window {wid:#x} cannot be read")
+    try:
+        return _rgb(image.contents)
+    finally:
+        _x.XDestroyImage(image)
 
 
 def read_ppm(path):
@@ -595,6 +1127,9 @@ def read_ppm(path):
     return Image(width, height, data[m.end():m.end() + width * height * 3])
 
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
 def write_png(image, path):
     """Writes an Image as an 8-bit RGB PNG."""
     def chunk(kind, body):
@@ -605,10 +1140,79 @@ def write_png(image, path):
     raw = b"".join(b"\x00" + image.rgb[y * stride:(y + 1) * stride]
                    for y in range(image.height))
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(PNG_SIGNATURE)
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
         f.write(chunk(b"IEND", b""))
+
+
+def _unfilter(raw, width, height, size):
+    """The pixel rows of PNG image data, each row's filter (none, sub, up, average, Paeth)
+    undone; size is the bytes of a pixel."""
+    stride = width * size
+    out, previous = bytearray(), bytearray(stride)
+    for y in range(height):
+        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) *
+                                                         (stride + 1)])
+        if kind > 4:
+            raise ValueError(f"row {y} has an unknown filter {kind}")
+        for i in range(stride if kind else 0):
+            left = row[i - size] if i >= size else 0
+            up, corner = previous[i], previous[i - size] if i >= size else 0
+            if kind == 1:
+                guess = left
+            elif kind == 2:
+                guess = up
+            elif kind == 3:
+                guess = (left + up) // 2
+            else:
+                p = left + up - corner
+                guess = min((abs(p - left), 0, left), (abs(p - up), 1, up),
+                            (abs(p - corner), 2, corner))[2]
+            row[i] = (row[i] + guess) & 0xFF
+        out += row
+        previous = row
+    return bytes(out)
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        return decode_png(f.read())
+
+
+def decode_png(data):
+    """The picture of an 8-bit RGB or RGBA PNG without interlacing and its alpha, one byte a
+    pixel (None for RGB), every chunk's CRC checked; ValueError for anything else."""
+    if data[:8] != PNG_SIGNATURE:
+        raise ValueError("no PNG signature")
+    at, idat, header, kinds = 8, b"", None, []
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise ValueError(f"bad CRC in chunk {kind!r}")
+        kinds.append(kind)
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    if kinds[0] != b"IHDR" or kinds[-1] != b"IEND":
+        raise ValueError(f"chunks out of order: {kinds}")
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or colour_type not in (2, 6) or interlace != 0:
+        raise ValueError(f"not 8-bit RGB or RGBA without interlacing: {header}")
+    size = 3 if colour_type == 2 else 4
+    raw = zlib.decompress(idat)
+    if len(raw) != (width * size + 1) * height:
+        raise ValueError("image data of the wrong length")
+    pixels = _unfilter(raw, width, height, size)
+    if size == 3:
+        return Image(width, height, pixels), None
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[0::4], pixels[1::4], pixels[2::4]
+    return Image(width, height, rgb), pixels[3::4]
 
 
 def wait_for_picture(wid, expected, timeout=30):
@@ -620,8 +1224,8 @@ def wait_for_picture(wid, expected, timeout=30):
             shot = screenshot(wid)
         except RuntimeError:
             # A window manager that restores or raises a window may unmap and map it again on
-            # its way, and the server reads no window that is not viewable (BadMatch): not yet
-            # shown, as far as this wait goes.
+            # its way, and the server reads no window that is not viewable: not yet shown, as far
+            # as this wait goes.
             if time.monotonic() > deadline:
                 raise
             time.sleep(0.1)
@@ -716,3 +1320,9 @@ def explain_mismatch(shot, expected, name):
     write_png(shot, os.path.join(folder, name + "-window.png"))
     write_png(expected, os.path.join(folder, name + "-expected.png"))
     return f"{count} pixels differ, first (x, y, window, expected): {first}; pictures in {folder}"
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (2, 3) or sys.argv[1] != "xvfb":
+        sys.exit("usage: xshot.py xvfb [WIDTHxHEIGHT]")
+    serve_xvfb(sys.argv[2] if len(sys.argv) == 3 else "1024x768")

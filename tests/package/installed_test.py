@@ -9,10 +9,8 @@ it is installed.
 
 import os
 import shlex
-import struct
 import sys
 import unittest
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
@@ -40,42 +38,13 @@ def desktop_exec(program):
     return [word for word in shlex.split(execs[0]) if not word.startswith("%")]
 
 
-def read_png(path):
-    """Width, height and the set of RGBA pixels of an 8-bit RGBA PNG without interlacing, with
-    every chunk's CRC checked; raises ValueError otherwise."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("no PNG signature")
-    at, idat, header, kinds = 8, b"", None, []
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
-        if zlib.crc32(kind + body) != crc:
-            raise ValueError(f"bad CRC in chunk {kind!r}")
-        kinds.append(kind)
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    if kinds[0] != b"IHDR" or kinds[-1] != b"IEND":
-        raise ValueError(f"chunks out of order: {kinds}")
-    width, height, depth, colour_type, _, _, interlace = header
-    if (depth, colour_type, interlace) != (8, 6, 0):
-        raise ValueError(f"not 8-bit RGBA without interlacing: {header}")
-    raw = zlib.decompress(idat)
-    stride = width * 4 + 1
-    if len(raw) != stride * height:
-        raise ValueError("image data of the wrong length")
-    pixels = set()
-    for y in range(height):
-        row = raw[y * stride:(y + 1) * stride]
-        if row[0] != 0:
-            raise ValueError(f"row {y} uses filter {row[0]}")
-        pixels.update(tuple(row[i:i + 4]) for i in range(1, stride, 4))
-    return width, height, pixels
+def png_pixels(data):
+    """Width, height and the set of RGBA pixels of an RGBA PNG file's bytes."""
+    image, alpha = xshot.decode_png(data)
+    if alpha is None:
+        raise ValueError("no alpha channel")
+    rgb = image.rgb
+    return image.width, image.height, set(zip(rgb[0::3], rgb[1::3], rgb[2::3], alpha))
 
 
 class Icons(unittest.TestCase):
@@ -88,7 +57,8 @@ class Icons(unittest.TestCase):
             for program, colours in self.COLOURS.items():
                 with self.subTest(program=program, size=size):
                     path = installed(f"/usr/share/icons/hicolor/{size}x{size}/apps/{program}.png")
-                    width, height, pixels = read_png(path)
+                    with open(path, "rb") as f:
+                        width, height, pixels = png_pixels(f.read())
                     self.assertEqual((width, height), (size, size))
                     for colour in colours:
                         self.assertIn(colour + (255,), pixels)

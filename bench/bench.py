@@ -1,0 +1,470 @@
+"""The benchmark of the two programs on the desktop, run by scripts/bench.sh once it has built them:
+start-up time, CPU while waiting for a key, time from a key to the new picture and peak memory,
+set against the least SDL2 window (bench/bare_window.cpp); sinuaro's CPU while a maze of cell
+size 5 grows and while it is traced, and the longest gap between two screen updates of a trace
+on a loaded machine, set against a floor program that shows the same stream of small changes
+(bench/floor_window.cpp); then the Google Benchmark programs in turn with two JavaScript peers in
+node (bench/peers.js). It prints Markdown tables of it all with the machine it ran on, and writes
+nothing outside the build folder. It builds nothing and checks nothing: a measurement, not a test.
+
+usage: bench.py BUILD, BUILD being a release build with the benchmarks and the two peers
+installed by npm in BUILD/npm. BENCH_STARTS (default 9) sets the number of starts and key presses
+the medians are taken over (and half as many, at least 5, rounds of the maze animation against
+its floor); BENCH_ROUNDS (default 3) the runs of the Google Benchmark programs alternating with
+the JavaScript peers; BENCH_DISPLAY=:N measures on that X server (which should have no window
+manager) instead of an Xvfb of its own.
+
+Window events come straight from the X server (tests/e2e/xshot.py). A window counts as shown at
+its MapNotify, which SDL waits for before it puts the first picture on it. A key's new picture
+counts as on screen at the last DAMAGE event of the window before it rests, the moment the
+program's last update reached the server; reading pictures back instead (XGetImage, 2 MB each)
+would keep the server busy and delay the very updates being timed. CPU time is the scheduler's
+own count, in nanoseconds (xshot.cpu_seconds).
+"""
+
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "e2e"))
+
+import xshot  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BARE = "bare SDL2 window"
+# The programs by the name the figures give them: where the build has them, their window's
+# title, and the thread besides the main one that keeps their window (the two SDL yardsticks
+# keep theirs on the main thread).
+PROGRAMS = {
+    "orbilan": ("tour/orbilan", "ORBILAN", xshot.WINDOW_THREAD),
+    "sinuaro": ("maze/sinuaro", "SINUARO", xshot.WINDOW_THREAD),
+    BARE: ("bench/bare_window", "BARE WINDOW", None),
+    "sinuaro, first maze of cell size 5": ("bench/sinuaro_seeded", "SINUARO", xshot.WINDOW_THREAD),
+    "floor": ("bench/floor_window", "FLOOR WINDOW", None),
+}
+BENCHMARKS = ("raster_bench", "tour_bench", "maze_bench")
+LIGHT_RED = (252, 124, 124)
+# The tour builder is set against its floor, a bare loop of its distances: the benchmarks of
+# tour_bench are run in turns, in random order, and their medians compared.
+TOUR_REPETITIONS = 9
+
+
+def note(text):
+    print("bench.py: " + text, file=sys.stderr, flush=True)
+
+
+def fail(text):
+    sys.exit("bench.py: " + text)
+
+
+def least(values):
+    """The statistic of every ratio to a floor or a peer: the least of the runs, each side's taken
+    in turns. On a shared machine whatever else runs can only add to a run's time or CPU, by as
+    much as the figure itself from one run to the next, and the least of each side is what it
+    costs when nothing else interferes; a median keeps a share of the neighbours' work, which
+    need not be the same for both sides."""
+    return min(values)
+
+
+# ---- Programs in windows ---------------------------------------------------------------------
+
+def start(build, name, *arguments):
+    """Starts a program and waits for its window: the program, the window and the time from the
+    start to the window's MapNotify. The window is found by its title alone, the least the X
+    server is asked before the measures that follow begin; stop() leaves no other window of
+    that title behind."""
+    path, title, window_thread = PROGRAMS[name]
+    program = xshot.Program([os.path.join(build, path), *arguments],
+                            window_thread=window_thread)
+    wid = xshot.find_window(title)
+    if wid is None:
+        fail(f"no window titled {title!r}: {program.stderr()}")
+    shown = xshot.map_time(wid)
+    if shown is None:
+        fail(f"the window of {name} was mapped before it was watched")
+    return program, wid, shown - program.started
+
+
+def stop(program, wid):
+    """Ends the program and waits until its window is gone."""
+    program.stop()
+    if not xshot.wait_for_map_state(wid, (None,)):
+        fail(f"the window of {program.argv[0]} outlived it")
+
+
+def settle(program, wid):
+    if xshot.idle_picture(program, wid) is None:
+        fail(f"{program.argv[0]} did not come to wait for a key: {program.stderr()}")
+
+
+def last_update(quiet=0.3, timeout=30):
+    """The time the watched window's last DAMAGE event came before it rested for quiet seconds,
+    or None when none came at all."""
+    seen = xshot.updates(quiet, timeout)
+    return seen[-1].seen if seen else None
+
+
+def startup_and_memory(build, starts):
+    """Start-up times (s) and peak memory (kB) of both programs and the bare window, started in
+    turn, each settled before its peak is read."""
+    started = ("orbilan", "sinuaro", BARE)
+    startup = {name: [] for name in started}
+    peak = {name: [] for name in started}
+    note(f"start-up time and peak memory, {starts} starts each, taken in turn")
+    for i in range(starts):
+        for name in started[i % 3:] + started[:i % 3]:
+            program, wid, took = start(build, name)
+            settle(program, wid)
+            startup[name].append(took)
+            peak[name].append(program.peak_rss_kb())
+            stop(program, wid)
+    return startup, peak
+
+
+def idle_cpu(build, seconds=10):
+    """Per cent of a core each program uses while it waits for a key."""
+    idle = {}
+    for name in ("orbilan", "sinuaro"):
+        note(f"CPU of {name} waiting for a key, {seconds} s")
+        program, wid, _ = start(build, name)
+        settle(program, wid)
+        before, began = program.cpu_seconds(), time.monotonic()
+        time.sleep(seconds)
+        idle[name] = (program.cpu_seconds() - before) / (time.monotonic() - began) * 100
+        stop(program, wid)
+    return idle
+
+
+def key_latencies(build, presses):
+    """Seconds from orbilan's deciding key to the next round's circles on screen."""
+    note(f"orbilan: deciding key to the next round's circles on screen, {presses} presses")
+    program, wid, _ = start(build, "orbilan")
+    xshot.focus(wid)
+    damage = xshot.watch(wid)
+    last_update()
+    latencies = []
+    for _ in range(presses):
+        xshot.press(["space"], 0)  # the cities' tour, not timed
+        last_update()
+        tour = xshot.screenshot(wid)
+        pressed = time.monotonic()
+        xshot.press(["space"], 0)  # the deciding key: a new round
+        shown = last_update()
+        cities = xshot.screenshot(wid)
+        if shown is None or cities == tour or LIGHT_RED in xshot.colours_in(cities):
+            fail("the deciding key did not bring the next round's cities")
+        latencies.append(shown - pressed)
+    xshot.unwatch(damage)
+    stop(program, wid)
+    return latencies
+
+
+# ---- The maze game's animation against its floor ---------------------------------------------
+
+def presents(seen):
+    """The updates grouped by present, a present's rectangles reaching the server within a
+    millisecond: (its timestamp, whether any of them reaches the window's right edge) each."""
+    grouped = []
+    for update in seen:
+        at_edge = update.x + update.width >= 800
+        if grouped and update.timestamp - grouped[-1][0] <= 1:
+            grouped[-1][1] |= at_edge
+        else:
+            grouped.append([update.timestamp, at_edge])
+    return grouped
+
+
+def gaps(seen):
+    """The longest gap between two presents in ms, over all of them ("raw") and in the window
+    ("gap"). A cell-size-5 grid is 1,000 pixels wide, so a trace may walk on beyond the window's
+    right edge, where its drawing changes nothing on screen, for a tenth of a second and more;
+    a gap between two presents that both reach that edge is such a stretch and is not counted in
+    "gap". The floor's stream has no such stretches, and most of its frames reach the edge
+    somewhere, so its figure is the raw one."""
+    grouped = presents(seen)
+    pairs = list(zip(grouped, grouped[1:]))
+    return {"raw": max((b[0] - a[0] for a, b in pairs), default=0),
+            "gap": max((b[0] - a[0] for a, b in pairs if not (a[1] and b[1])), default=0)}
+
+
+def burst(program, began, cpu, what):
+    """Follows a burst of updates of the watched window, begun at the moment began with the
+    program's CPU at cpu seconds, to the last update before it rests: CPU (per cent of a core),
+    its length and the longest gaps between two updates, in ms."""
+    seen = xshot.updates(quiet=0.5)
+    if not seen:
+        fail(f"{what} showed nothing")
+    took = seen[-1].seen - began
+    return {"cpu": (program.cpu_seconds() - cpu) / took * 100, "seconds": took, **gaps(seen)}
+
+
+def animate(build, name, arguments=()):
+    """Starts a program and follows its first burst of pictures, from the window's MapNotify.
+    Returns the measures, with the window and its DAMAGE handle, and the running program."""
+    program, wid, _ = start(build, name, *arguments)
+    mapped, cpu = xshot.map_time(wid), program.cpu_seconds()
+    damage = xshot.watch(wid)
+    return dict(burst(program, mapped, cpu, name), window=wid, damage=damage), program
+
+
+def after_key(program, wid, key):
+    """Types key into the window and follows the burst of updates it starts: the trace after Esc,
+    or the floor's stream after its start key."""
+    xshot.focus(wid)
+    cpu, pressed = program.cpu_seconds(), time.monotonic()
+    xshot.press([key], 0)
+    return burst(program, pressed, cpu, key)
+
+
+def load():
+    """Every core busy at the same priority as the programs, for the loaded measurements."""
+    return subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count()), "--quiet"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def maze_against_floor(build, rounds):
+    """sinuaro's cell-size-5 maze growing and traced, and the floor's stream, taken in turn, then
+    as many rounds again with every core loaded."""
+    runs = {"growth": [], "traced": [], "floor": [], "loaded trace": [], "loaded floor": []}
+    note(f"sinuaro's cell-size-5 maze growing and traced against the floor, {rounds} rounds, "
+         "taken in turn, then as many under load")
+    for loaded in (False, True):
+        for i in range(rounds):
+            for name in (("floor", "sinuaro") if i % 2 == 0 else ("sinuaro", "floor")):
+                stress = load() if loaded else None
+                try:
+                    if name == "floor" and not loaded:
+                        measured, program = animate(build, "floor")
+                        runs["floor"].append(measured)
+                    elif name == "floor":
+                        # Loaded, the floor's stream starts at a key, as the trace does: the gaps
+                        # of both are those of a window already up, not of its first frames.
+                        measured, program = animate(build, "floor", ["1.09", "key"])
+                        runs["loaded floor"].append(after_key(program, measured["window"],
+                                                              "space"))
+                    else:
+                        measured, program = animate(build, "sinuaro, first maze of cell size 5")
+                        if not loaded:
+                            runs["growth"].append(measured)
+                        runs["loaded trace" if loaded else "traced"].append(
+                            after_key(program, measured["window"], "Escape"))
+                    xshot.unwatch(measured["damage"])
+                finally:
+                    if stress:
+                        xshot.stop_process(stress)
+                stop(program, measured["window"])
+    return runs
+
+
+# ---- The Google Benchmark programs and the JavaScript peers, run alternately -----------------
+
+def google_benchmarks(build, rounds):
+    """The runs of every benchmark by name, and of the peers, BENCH_ROUNDS of each taken in
+    turn."""
+    peers_folder = os.path.join(build, "npm", "node_modules")
+    if not os.path.isdir(os.path.join(peers_folder, "rot-js")):
+        fail(f"the JavaScript peers are not installed in {peers_folder}")
+    runs, peer_runs = {}, []
+    for i in range(rounds):
+        note(f"Google Benchmark programs and the JavaScript peers, round {i + 1} of {rounds}")
+        out = subprocess.run(["node", os.path.join(HERE, "peers.js"), peers_folder, "200", "109",
+                              "15"], check=True, capture_output=True, text=True).stdout
+        peer_runs.append(json.loads(out))
+        for program in BENCHMARKS:
+            out = os.path.join(build, program + ".json")
+            options = ["--benchmark_min_time=0.2", "--benchmark_out=" + out,
+                       "--benchmark_out_format=json"]
+            if program == "tour_bench":
+                options += [f"--benchmark_repetitions={TOUR_REPETITIONS}",
+                            "--benchmark_enable_random_interleaving=true",
+                            "--benchmark_report_aggregates_only=true"]
+            subprocess.run([os.path.join(build, "bench", program)] + options, check=True,
+                           stdout=subprocess.DEVNULL)
+            with open(out) as f:
+                for b in json.load(f)["benchmarks"]:
+                    if program == "tour_bench" and b.get("aggregate_name") == "median":
+                        runs.setdefault(b["run_name"], []).append(dict(b, name=b["run_name"]))
+                    elif program != "tour_bench" and b.get("run_type") != "aggregate":
+                        runs.setdefault(b["name"], []).append(b)
+    return runs, peer_runs
+
+
+SCALE = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def benchmark_ns(runs, name):
+    """The least of the runs' CPU times, in nanoseconds."""
+    return least(b["cpu_time"] * SCALE[b.get("time_unit", "ns")] for b in runs[name])
+
+
+def medians(runs):
+    """Each benchmark's figures, the medians of its runs, for the table of them all."""
+    benchmarks = []
+    for taken in runs.values():
+        b = dict(taken[0])
+        for key in ("real_time", "cpu_time", "items_per_second"):
+            if key in b:
+                b[key] = statistics.median(t[key] for t in taken)
+        benchmarks.append(b)
+    return benchmarks
+
+
+# ---- The tables ------------------------------------------------------------------------------
+
+def duration(ns):
+    for unit, size in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= size:
+            return f"{ns / size:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def median_ms(values):
+    return statistics.median(values) * 1000
+
+
+def median_of(measured, key):
+    return statistics.median(m[key] for m in measured)
+
+
+def least_of(measured, key):
+    return least(m[key] for m in measured)
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}"
+
+
+def print_desktop(starts, startup, peak, idle, latencies):
+    rows = []
+    for name in ("orbilan", "sinuaro"):
+        rows.append((median_ms(startup[name]), median_ms(startup[name]) / median_ms(startup[BARE]),
+                     statistics.median(peak[name]) / 1024,
+                     statistics.median(peak[name]) / statistics.median(peak[BARE])))
+    print()
+    print(f"Machine: {machine()}; Xvfb without a window manager; medians of {starts}.")
+    print()
+    print("| Figure | orbilan | sinuaro | bare SDL2 window |")
+    print("|---|---|---|---|")
+    print("| Start to window shown (ratio to bare; target at most 1.25) | " +
+          " | ".join(f"{ms:.1f} ms ({ratio:.2f})" for ms, ratio, _, _ in rows) +
+          f" | {median_ms(startup[BARE]):.1f} ms |")
+    print("| Peak resident memory, VmHWM (ratio to bare; target at most 1.25) | " +
+          " | ".join(f"{mb:.1f} MB ({ratio:.2f})" for _, _, mb, ratio in rows) +
+          f" | {statistics.median(peak[BARE]) / 1024:.1f} MB |")
+    print(f"| CPU waiting for a key, over 10 s (target under 0.2 %) | {idle['orbilan']:.3f} % | "
+          f"{idle['sinuaro']:.3f} % | |")
+    print(f"| Deciding key to the next round's circles on screen | "
+          f"{median_ms(latencies):.1f} ms | | |")
+
+
+def print_floors(rounds, maze, runs, peer_runs):
+    def peer(key):
+        return least(run[key] for run in peer_runs)
+
+    growth, traced = maze["growth"], maze["traced"]
+    loaded_trace, loaded_floor = maze["loaded trace"], maze["loaded floor"]
+    grow_cpu, trace_cpu = least_of(growth, "cpu"), least_of(traced, "cpu")
+    floor_cpu = least_of(maze["floor"], "cpu")
+    trace_ns = benchmark_ns(runs, "BM_TraceSolution/cellSize:5/walkLimit:25")
+    generate_ns = benchmark_ns(runs, "BM_GenerateMaze/cellSize:5/walkLimit:25")
+    generate_floor_ns = benchmark_ns(runs, "BM_GenerateMazeFloor/cellSize:5/walkLimit:25")
+    tour_ns, distances_ns = benchmark_ns(runs, "BM_BuildTour"), benchmark_ns(runs,
+                                                                             "BM_DistancesOnly")
+    print()
+    print("| Figure | Measured | Reference in the same run | Ratio | Goal |")
+    print("|---|---|---|---|---|")
+    print(f"| CPU while a cell-size-5 maze grows ({median_of(growth, 'seconds'):.2f} s; least of "
+          f"{rounds}) | "
+          f"{grow_cpu:.2f} % of a core | floor program: {floor_cpu:.2f} % | "
+          f"{grow_cpu / floor_cpu:.2f} × | ≤ 1.5 × |")
+    print(f"| CPU while a cell-size-5 maze is traced ({median_of(traced, 'seconds'):.2f} s) | "
+          f"{trace_cpu:.2f} % | the same floor | {trace_cpu / floor_cpu:.2f} × | ≤ 1.5 × |")
+    print(f"| Longest gap between two screen updates during a trace, every core loaded "
+          f"(median, worst of {rounds}), not counting the stretches the route spends beyond the "
+          f"window's right edge | {median_of(loaded_trace, 'gap'):.0f} ms, "
+          f"{max(m['gap'] for m in loaded_trace):.0f} ms (counting them: "
+          f"{median_of(loaded_trace, 'raw'):.0f} ms, "
+          f"{max(m['raw'] for m in loaded_trace):.0f} ms; unloaded: "
+          f"{median_of(traced, 'gap'):.0f} ms, {max(m['gap'] for m in traced):.0f} ms) | "
+          f"floor program loaded, its stream started by a key: "
+          f"{median_of(loaded_floor, 'raw'):.0f} ms, "
+          f"{max(m['raw'] for m in loaded_floor):.0f} ms | | ≤ 50 ms |")
+    print(f"| `traceSolution`, 200 × 109 maze, memory backend | {duration(trace_ns)} | "
+          f"`pathfinding` 0.4.18 BreadthFirstFinder, 200 × 109 open grid: "
+          f"{duration(peer('breadthFirst'))} | {peer('breadthFirst') / trace_ns:.1f} × faster | "
+          f"≥ 20 × faster |")
+    print(f"| `generateMaze`, 200 × 109, memory backend, drawing included | "
+          f"{duration(generate_ns)} | "
+          f"`rot-js` 2.2.1 EllerMaze, 200 × 109 cells: {duration(peer('ellerMaze'))}; "
+          f"the same draws and bit writes, no drawing: {duration(generate_floor_ns)} | "
+          f"{peer('ellerMaze') / generate_ns:.2f} × faster; "
+          f"{generate_ns / generate_floor_ns:.2f} × the floor | faster; ≤ 1.5 × |")
+    print(f"| `buildTour`, 50 cities | {duration(tour_ns)} | its 3,666 distances in a bare loop: "
+          f"{duration(distances_ns)} | {tour_ns / distances_ns:.2f} × | ≤ 1.3 × |")
+
+
+def print_benchmarks(runs):
+    print()
+    print("| Google Benchmark (memory backend, release build) | Time | CPU | Items per second |")
+    print("|---|---|---|---|")
+    for b in medians(runs):
+        scale = SCALE[b.get("time_unit", "ns")]
+        rate = b.get("items_per_second")
+        print(f"| {b['name']} | {duration(b['real_time'] * scale)} | "
+              f"{duration(b['cpu_time'] * scale)} | {f'{rate / 1e6:.3g} M' if rate else ''} |")
+    if all(name in runs for name in ("BM_BuildTour", "BM_DistancesOnly",
+                                     "BM_PlainSquareRootsOnly")):
+        tour = benchmark_ns(runs, "BM_BuildTour")
+        print()
+        print(f"buildTour against a bare loop of its distances (CPU time, the least of the rounds' "
+              f"medians of {TOUR_REPETITIONS} taken in turns; target at most 1.3): "
+              f"{tour / benchmark_ns(runs, 'BM_DistancesOnly'):.2f}; against the same loop of "
+              f"plain square roots: {tour / benchmark_ns(runs, 'BM_PlainSquareRootsOnly'):.2f}")
+
+
+def measure(build, starts, bench_rounds):
+    xshot.connection()  # listening for windows before the first program starts
+    startup, peak = startup_and_memory(build, starts)
+    idle = idle_cpu(build)
+    latencies = key_latencies(build, starts)
+    rounds = max(5, starts // 2)
+    maze = maze_against_floor(build, rounds)
+    runs, peer_runs = google_benchmarks(build, bench_rounds)
+    print_desktop(starts, startup, peak, idle, latencies)
+    print_floors(rounds, maze, runs, peer_runs)
+    print_benchmarks(runs)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: bench.py BUILD")
+    build = sys.argv[1]
+    starts = int(os.environ.get("BENCH_STARTS", "9"))
+    bench_rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
+    # An X server without a window manager: nothing else draws or takes input there, and a
+    # window is mapped the moment its program asks.
+    if os.environ.get("BENCH_DISPLAY"):
+        os.environ["DISPLAY"] = os.environ["BENCH_DISPLAY"]
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        measure(build, starts, bench_rounds)
+        return
+    with xshot.Xvfb() as server:
+        note(f"Xvfb on display {server.display}")
+        os.environ["DISPLAY"] = server.display
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        measure(build, starts, bench_rounds)
+
+
+if __name__ == "__main__":
+    main()
