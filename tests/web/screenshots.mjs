@@ -1,8 +1,7 @@
 // The README's pictures of the pages, taken from the real pages in headless Chromium: sinuaro on
 // a wide screen after the trace of its cell-size-5 maze, with the help beside the picture, and on
-// a phone held upright in the middle of a walk, with its touch buttons; orbilan with its tour and
-// sinuaro after its first trace in a plain window. Run by scripts/web-test.sh --screenshots;
-// writes docs/web-wide.png, docs/web-phone.png, docs/web-orbilan.png and docs/web-sinuaro.png.
+// a phone held upright in the middle of a walk, with its touch buttons. Run by
+// scripts/web-test.sh --screenshots; writes docs/web-wide.png and docs/web-phone.png.
 import { launchBrowser, openPage, press, settled, startServer } from './harness.mjs';
 
 const PHONE = {
@@ -16,8 +15,6 @@ try {
   const shots = [
     { file: 'web-wide', program: 'sinuaro', ticks: 13, keys: ['Escape', 'Space', 'x', 'Escape'], viewport: { width: 1600, height: 900 } },
     { file: 'web-phone', program: 'sinuaro', ticks: 7, taps: ['ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowRight'], device: PHONE },
-    { file: 'web-orbilan', program: 'orbilan', ticks: 20261212, keys: ['Space'], viewport: { width: 900, height: 720 } },
-    { file: 'web-sinuaro', program: 'sinuaro', ticks: 13, keys: ['ArrowRight', 'ArrowDown', 'Escape'], viewport: { width: 900, height: 720 } },
   ];
   for (const shot of shots) {
     const page = await openPage(browser, `${server.origin}/${shot.program}.html`, shot);
