@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xresource.h>
 #include <errno.h>
 #include <pthread.h>
 #include <time.h>
@@ -150,18 +151,31 @@ bool x11Window(Display *&display, Window &xwindow) {
   return true;
 }
 
+// Xft.dpi in the X resources that the desktop keeps on the server (RESOURCE_MANAGER, where xrdb
+// puts them); 0 where it is not set. Only what the server holds: no resource files are read.
+double resourceDpi(Display *display) {
+  const char *resources = XResourceManagerString(display);
+  if (resources == nullptr) return 0;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  if (database == nullptr) return 0;
+  char *type = nullptr;
+  XrmValue value{};
+  double dpi = 0;
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+    dpi = std::strtod(value.addr, nullptr);
+  XrmDestroyDatabase(database);
+  return dpi;
+}
+
 // The desktop's whole scale factor, where other X programs read it: GDK_SCALE when it is set,
-// otherwise the X resources' Xft.dpi over 96, rounded down; 1 where neither says more. Between
-// MAX_SCALE and 1, which is also what a GDK_SCALE that is no number gives, as it does to GTK.
+// otherwise Xft.dpi over 96, rounded down; 1 where neither says more. Between MAX_SCALE and 1,
+// which is also what a GDK_SCALE that is no number gives, as it does to GTK.
 int desktopScale(Display *display) {
-  double factor = 1;
   const char *fixed = std::getenv("GDK_SCALE");
-  if (fixed != nullptr && *fixed != 0) {
-    factor = double(std::strtol(fixed, nullptr, 10));
-  } else {
-    const char *dpi = XGetDefault(display, "Xft", "dpi");
-    if (dpi != nullptr) factor = std::strtod(dpi, nullptr) / DOTS_PER_INCH_AT_SCALE_1;
-  }
+  const double factor = fixed != nullptr && *fixed != 0
+                            ? double(std::strtol(fixed, nullptr, 10))
+                            : resourceDpi(display) / DOTS_PER_INCH_AT_SCALE_1;
   return factor >= MAX_SCALE ? MAX_SCALE : factor >= 1 ? int(factor) : 1;
 }
 
