@@ -1,11 +1,14 @@
 // The browser backend: the program runs on the page's main thread, built with ASYNCIFY, so that
-// waiting for a key and sleeping hand the thread back to the page. The page's own part (web/
-// page.js) shows the shared area on a canvas, one animation frame after a change, converting only
-// the tiles that changed, and turns keydown events and touch buttons into keys through
-// translateWebKey. No timers while waiting.
+// waiting for a key, waiting while the drawing is paused and sleeping hand the thread back to the
+// page. At each animation frame after a change the page takes the tiles that changed, converted
+// here into its pixels, and puts them on its canvas (web/page.js, the page's own part); it turns
+// keydown events and touch buttons into keys through translateWebKey, and sets the pace from its
+// controls. No timers while waiting.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "backend.h"
 #include "webkeys.h"
@@ -15,22 +18,47 @@ namespace {
 constexpr int64_t NANOSECONDS_PER_MILLISECOND = 1000000;
 // Where the page writes a keydown's `key` (UTF-8) before calling webKeyDown.
 char keyText[64];
-// What webTakeChanges hands the page at each animation frame.
+// What changed since the last animation frame: the runs of tiles converted into picture, the
+// rectangles the page puts on its canvas.
 CanvasChanges changes;
+// The picture as the page's canvas shows it, in the byte order of the page's pixels (red, green,
+// blue, alpha): converted here, tile by tile, so that the page's own script copies rectangles of
+// it and converts nothing, not even the whole picture of its first frame, which a script not yet
+// compiled would take tens of milliseconds over.
+uint32_t picture[CANVAS_HEIGHT][CANVAS_WIDTH];
+uint32_t paletteWords[PALETTE_SIZE];
 
 }  // namespace
 
-// The page's side of each operation, in web/page.js.
+// The page's side of each operation, in web/page.js. pageOpen hands the page, with the addresses,
+// every size and layout it reads out of memory (the picture, the change rectangles, the key
+// buffer) and the pace's normal and fastest speeds, so that the page copies none of them.
 EM_JS(void, pageOpen,
-      (const char *title, const uint8_t *pixels, const Rgb *palette, char *keyBuffer,
-       int keyBufferSize, const TileRun *runs, const int *rectCount, const DirtyRect *rects),
+      (const char *title, const uint32_t *picture, int width, int height, char *keyBuffer,
+       int keyBufferSize, const DirtyRect *rects, int rectSize, int rectX1, int rectY1, int rectX2,
+       int rectY2, int paceNormal, int paceFastest),
       {
-        Module.platformPage.open(UTF8ToString(title), pixels, palette, keyBuffer, keyBufferSize,
-                                 runs, rectCount, rects);
+        Module.platformPage.open({
+          title : UTF8ToString(title),
+          picture,
+          width,
+          height,
+          keyBuffer,
+          keyBufferSize,
+          rects,
+          rectSize,
+          rectX1,
+          rectY1,
+          rectX2,
+          rectY2,
+          paceNormal,
+          paceFastest
+        });
       });
 EM_JS(void, pageClose, (), { Module.platformPage.close(); });
 EM_JS(void, pageRequestFrame, (), { Module.platformPage.requestFrame(); });
 EM_ASYNC_JS(void, pageWaitForKey, (), { await Module.platformPage.nextKey(); });
+EM_ASYNC_JS(void, pageWaitForPace, (), { await Module.platformPage.paceChanged(); });
 EM_JS(double, pageWallClock, (), { return Module.platformPage.wallClock(); });
 
 // Called by the page for every keydown and touch button, with the key's name in keyText: queues
@@ -43,12 +71,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webKeyDown(int modifiers) {
   return count;
 }
 
-// Called by the page at each animation frame: takes what changed since the last frame into
-// changes, whose runs of tiles the page converts and whose rectangles it puts on its canvas.
-// Returns the number of runs, 0 when nothing changed.
+// Called by the page's pace controls: the speed in quarters of the normal pace, and whether the
+// drawing is paused. The page then wakes a drawing that waits for the pace.
+extern "C" EMSCRIPTEN_KEEPALIVE void webSetPace(int quarters, int paused) {
+  paceSetSpeed(quarters);
+  paceSetPaused(paused != 0);
+}
+
+// Called by the page's step control while the drawing is paused: one display frame's drawing.
+extern "C" EMSCRIPTEN_KEEPALIVE void webStep() {
+  paceStep();
+}
+
+// Called by the page at each animation frame: takes what changed since the last frame, converts
+// its runs of tiles through the palette into picture and returns how many rectangles of it, in
+// changes.rects, the page is to put on its canvas: 0 when nothing changed.
 extern "C" EMSCRIPTEN_KEEPALIVE int webTakeChanges() {
+  const Canvas &canvas = sharedCanvas();
   canvasTakeChanges(sharedCanvas(), changes);
-  return changes.runCount;
+  for (int i = 0; i < changes.runCount; ++i) {
+    const DirtyRect run = tileRunRect(changes.runs[i]);
+    for (int y = run.y1; y <= run.y2; ++y)
+      for (int x = run.x1; x <= run.x2; ++x) picture[y][x] = paletteWords[canvas.pixels[y][x]];
+  }
+  return changes.rectCount;
 }
 
 // Sleeps cost a trip through the browser's timers, clamped to about 4 ms when chained: at most
@@ -56,9 +102,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webTakeChanges() {
 const int64_t BACKEND_SLEEP_AHEAD = FRAME_TIME;
 
 void backendOpen(const char *title) {
-  Canvas &area = sharedCanvas();
-  pageOpen(title, &area.pixels[0][0], defaultPalette(), keyText, int(sizeof keyText), changes.runs,
-           &changes.rectCount, changes.rects);
+  const Rgb *palette = defaultPalette();
+  for (int i = 0; i < PALETTE_SIZE; ++i)
+    paletteWords[i] = uint32_t(palette[i].r) | uint32_t(palette[i].g) << 8 |
+                      uint32_t(palette[i].b) << 16 | 0xFF000000u;
+  // The page's new canvas is black, as the shared canvas is now: its first frame need convert and
+  // put only what the program draws from here on.
+  std::fill(&picture[0][0], &picture[0][0] + CANVAS_WIDTH * CANVAS_HEIGHT, paletteWords[0]);
+  canvasForgetChanges(sharedCanvas());
+  static_assert(sizeof(DirtyRect::x1) == 4, "the page reads the rectangles as 32-bit integers");
+  pageOpen(title, &picture[0][0], CANVAS_WIDTH, CANVAS_HEIGHT, keyText, int(sizeof keyText),
+           changes.rects, int(sizeof(DirtyRect)), int(offsetof(DirtyRect, x1)),
+           int(offsetof(DirtyRect, y1)), int(offsetof(DirtyRect, x2)), int(offsetof(DirtyRect, y2)),
+           PACE_NORMAL, PACE_FASTEST);
 }
 
 void backendClose() {
@@ -78,9 +134,10 @@ void backendWaitForKey() {
   pageWaitForKey();
 }
 
-// Nothing on the page pauses the drawing yet: a pause would be looked at once a frame.
+// The page wakes it when one of its controls changes the pace (webSetPace, webStep): until then
+// the page schedules nothing for the program.
 void backendWaitForPace() {
-  while (paceHeld()) emscripten_sleep(unsigned(FRAME_TIME / NANOSECONDS_PER_MILLISECOND));
+  pageWaitForPace();
 }
 
 void backendSleepUntil(int64_t moment) {

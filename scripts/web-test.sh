@@ -2,7 +2,9 @@
 # The pages' tests, run by scripts/test.sh: builds both pages with Debian's emscripten, the memory
 # backend's reference programs with the host compiler, installs puppeteer-core into the build
 # tree (it drives Debian's Chromium; no browser is downloaded) and plays the pages in headless
-# Chromium (tests/web). Writes nothing outside the repository's build/ but a scratch folder.
+# Chromium (tests/web/*_test.mjs, one file after another: the pages, their layout, their
+# controls, the pace, the app). Writes nothing outside the repository's build/ but a scratch
+# folder.
 #
 # With --figures it measures the pages' figures for the README (tests/web/figures.mjs) instead,
 # with --screenshots it takes the README's pictures of the pages (docs/web-*.png), with --page-cpu
@@ -50,16 +52,11 @@ export WEB_SITE=$PWD/build/web/site WEB_NODE_MODULES=$PWD/$modules WEB_SCRATCH=$
 export WEB_REFERENCE_ORBILAN=$PWD/$reference/tests/web/web_reference_orbilan
 export WEB_REFERENCE_SINUARO=$PWD/$reference/tests/web/web_reference_sinuaro
 if [ "${1:-}" = --figures ]; then
-  for program in orbilan sinuaro; do
-    js=$(gzip -9 <"build/web/site/$program.js" | wc -c)
-    wasm=$(gzip -9 <"build/web/site/$program.wasm" | wc -c)
-    echo "| $program.js + $program.wasm, each gzip -9 | $js + $wasm = $((js + wasm)) bytes |"
-  done
   node tests/web/figures.mjs
 elif [ "${1:-}" = --screenshots ]; then
   node tests/web/screenshots.mjs
 elif [ "${1:-}" = --page-cpu ]; then
   node bench/page_cpu.mjs
 else
-  node --test tests/web/pages_test.mjs
+  node --test --test-concurrency=1 tests/web/*_test.mjs
 fi

@@ -1,59 +1,137 @@
 // The page's side of the browser backend (common/web_backend.cpp), put in front of each program's
-// JavaScript: the canvas at a whole-number scale, one animation frame per burst of changes, which
-// converts and puts only the tiles that changed, keydown events and touch buttons into keys, and
-// the ended page. While the program waits for a key the page schedules nothing: no timer, no
-// animation frame.
+// JavaScript: the picture at a whole-number scale, one animation frame per burst of changes that
+// puts only the rectangles that changed (the program converts them), keys and touch buttons into
+// keys, the pace controls, full screen, and the ended notice. While the program waits for a key or the drawing is
+// paused, the page schedules nothing: no timer, no animation frame. It knows no size or layout of
+// the program's memory but what the backend hands it at open.
 Module.platformPage = (() => {
-  const WIDTH = 800;
-  const HEIGHT = 600;
-  // The tiles in which the shared area tracks changes (TILE_WIDTH, TILE_HEIGHT in canvas.h).
-  const TILE_WIDTH = 8;
-  const TILE_HEIGHT = 4;
-  // What the page's tests and the figures read: whether the program waits in ReadKey, whether a
-  // frame is due, and a few counts.
+  // What the page's tests and figures read: whether the program waits in ReadKey or for the pace,
+  // whether a frame is due, the pace in use, the layout, and a few counts.
   const state = {
     waiting: false,
+    held: false, // the drawing waits for the pace (paused)
     framePending: false,
     ended: false,
+    paused: false,
+    quarters: null, // the speed in quarters of the normal pace, once the program runs
+    scale: null, // screen pixels a picture pixel, across
+    layout: null,
     frames: 0,
     keys: 0,
     drawingCalls: 0,
-    lastDrawingAt: null,
     firstPictureAt: null,
-    keyToPicture: null, // milliseconds from the last used key to the next picture
+    keyToPicture: null, // milliseconds from the last used key's event to the next picture
   };
-  let keyAt = null;
   window.pageState = state;
 
-  const encoder = new TextEncoder();
-  let canvas = null;
-  let context = null;
-  let colours = null; // RGBA of every palette entry, as one 32-bit word each
-  let image = null; // the whole picture as put on the canvas, converted tile by tile
-  let picture = null; // its pixels, one 32-bit word each
-  let pixelsAt = 0;
-  // Where webTakeChanges leaves what changed (a CanvasChanges): the runs of tiles, three int16
-  // each (row, first and last tile), and the rectangles to put, four int32 each (both corners).
-  let runsAt = 0;
-  let rectCountAt = 0;
-  let rectsAt = 0;
-  let keyTextAt = 0;
-  let keySize = 0;
-  let keyWaiter = null;
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const controls = $('controls');
+  const touch = $('touch');
+  const pauseButton = $('pause');
+  const stepButton = $('step');
+  const speedSelect = $('speed');
+  const fullScreenButton = $('fullscreen');
+  const statusLine = $('status');
 
-  // The largest whole multiple of 800 x 600 CSS pixels the window has room for, at least 1:1.
-  function fitScale() {
-    const room = canvas.parentElement.getBoundingClientRect();
-    const across = Math.floor((document.documentElement.clientWidth - 2 * room.left) / WIDTH);
-    const down = Math.floor((window.innerHeight - room.top - 8) / HEIGHT);
-    const scale = Math.max(1, Math.min(across, down));
-    canvas.style.width = `${WIDTH * scale}px`;
-    canvas.style.height = `${HEIGHT * scale}px`;
+  const encoder = new TextEncoder();
+  let layout = null; // what pageOpen handed over
+  let image = null; // the picture, in the program's memory, as the canvas's pixels
+  let rectFields = null; // the change rectangles' fields, as indices into HEAP32
+  let keyAt = null;
+  let keyWaiter = null;
+  let paceWaiter = null;
+
+  // --- Layout ---------------------------------------------------------------------------------
+
+  // Pictures narrower than this have only icons in the bar under them.
+  const COMPACT_BELOW = 640;
+
+  // The picture's size for a room of roomWidth x roomHeight CSS pixels. Where the room holds it at
+  // 800 x 600 or more: the largest whole multiple that fits, in CSS pixels on a screen with a
+  // whole number of screen pixels to the CSS pixel (1, 2, 3), and in screen pixels on one with a
+  // fraction (1.25, 1.5, a zoomed page), where no CSS multiple could be sharp. In a smaller room,
+  // as on a phone, as large as fits. scale: screen pixels a picture pixel, across.
+  function pictureSize(roomWidth, roomHeight) {
+    const width = layout ? layout.width : canvas.width;
+    const height = layout ? layout.height : canvas.height;
+    const ratio = window.devicePixelRatio || 1;
+    if (roomWidth >= width && roomHeight >= height) {
+      const unit = Number.isInteger(ratio) ? ratio : 1;
+      const whole = unit * Math.max(1, Math.floor(Math.min(roomWidth * ratio / unit / width, roomHeight * ratio / unit / height)));
+      return { width: whole * width / ratio, height: whole * height / ratio, scale: whole };
+    }
+    const fit = Math.max(0.1, Math.min(roomWidth / width, roomHeight / height));
+    const across = Math.floor(width * fit * ratio);
+    return { width: across / ratio, height: across * height / width / ratio, scale: across / width };
   }
 
-  function keyArrived() {
+  function touchShown() {
+    return touch && !touch.hidden;
+  }
+
+  // Chooses where the title, help, controls and touch buttons go and the picture's size, from the
+  // window's size: whichever of the layouts page.css offers shows the largest picture, the first
+  // of them on a tie. Title and help go beside the picture where its margins have room, else above
+  // and below it; the controls beside it only where the bar under it would cost it its scale.
+  function fitLayout() {
+    const body = document.body;
+    const style = getComputedStyle(document.documentElement);
+    const side = parseFloat(style.getPropertyValue('--side'));
+    const gap = parseFloat(style.getPropertyValue('--gap'));
+    const full = Boolean(document.fullscreenElement);
+    const viewWidth = document.documentElement.clientWidth;
+    const viewHeight = window.innerHeight;
+    const bar = controls.offsetHeight;
+    const head = full ? 0 : $('head').offsetHeight + gap;
+    // Each layout's room for the picture: the window less the grid's padding, gaps and neighbours.
+    const candidates = [];
+    if (touchShown() && viewWidth > viewHeight) {
+      const pads = Math.max($('dpad').offsetWidth, $('keys').offsetWidth);
+      candidates.push({ name: 'pads', room: [viewWidth - 2 * pads - 4 * gap, viewHeight - bar - 3 * gap] });
+    } else if (touchShown()) {
+      candidates.push({ name: 'stack', room: [viewWidth - 2 * gap, viewHeight - head - bar - touch.offsetHeight - 4 * gap] });
+    } else {
+      if (!full) {
+        const across = viewWidth - 2 * side - 6 * gap;
+        candidates.push({ name: 'side', room: [across, viewHeight - bar - 3 * gap] });
+        candidates.push({ name: 'side bar-beside', room: [across, viewHeight - 2 * gap] });
+      }
+      candidates.push({ name: 'stack', room: [viewWidth - 2 * gap, viewHeight - head - bar - 3 * gap] });
+    }
+    let best = null;
+    for (const c of candidates) {
+      c.size = pictureSize(Math.max(0, c.room[0]), Math.max(0, c.room[1]));
+      // Equal sizes: the first candidate wins, the help beside the picture where it has room.
+      if (best === null || c.size.width > best.size.width + 0.5) best = c;
+    }
+    body.dataset.layout = best.name;
+    body.classList.toggle('fullscreen', full);
+    // Below one screen pixel a picture pixel, sampling would drop whole lines of the picture.
+    body.classList.toggle('smooth', best.size.scale < 1);
+    body.classList.toggle('compact', best.size.width < COMPACT_BELOW);
+    // The help starts open where it has a column of its own.
+    if (state.layout === null) $('help').open = best.name.startsWith('side');
+    body.style.setProperty('--picture-width', `${best.size.width}px`);
+    body.style.setProperty('--picture-height', `${best.size.height}px`);
+    state.scale = best.size.scale;
+    state.layout = best.name;
+  }
+
+  // Device pixel ratio changes (another screen, zoom) as a media query that fires once.
+  function watchPixelRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      fitLayout();
+      watchPixelRatio();
+    }, { once: true });
+  }
+
+  // --- Keys -----------------------------------------------------------------------------------
+
+  function keyArrived(at) {
     state.keys += 1;
-    keyAt = performance.now();
+    keyAt = at;
     if (keyWaiter === null) return;
     const wake = keyWaiter;
     keyWaiter = null;
@@ -62,125 +140,299 @@ Module.platformPage = (() => {
   }
 
   // Queues the key named name (a keyboard event's `key`) through the program's translation;
-  // returns how many codes it gave.
-  function queueKey(name, modifiers) {
+  // returns how many codes it gave. at: when the key was pressed, on performance.now's clock.
+  function queueKey(name, modifiers, at) {
+    if (layout === null || state.ended) return 0;
     const bytes = encoder.encode(name);
-    if (bytes.length >= keySize) return 0;
-    HEAPU8.set(bytes, keyTextAt);
-    HEAPU8[keyTextAt + bytes.length] = 0;
+    if (bytes.length >= layout.keyBufferSize) return 0;
+    HEAPU8.set(bytes, layout.keyBuffer);
+    HEAPU8[layout.keyBuffer + bytes.length] = 0;
     const count = _webKeyDown(modifiers);
-    if (count > 0) keyArrived();
+    if (count > 0) keyArrived(at);
     return count;
   }
 
+  // The keys a focused control keeps for itself: moving the focus on, and working the control.
+  function keptByControl(target, key) {
+    if (key === 'Tab') return true;
+    if (!(target instanceof Element) || target === canvas) return false;
+    if (target.matches('select')) {
+      return ['Enter', ' ', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown'].includes(key);
+    }
+    if (target.matches('button, summary, a[href]')) return key === 'Enter' || key === ' ';
+    return false;
+  }
+
+  function backToPicture() {
+    if (!state.ended) canvas.focus({ preventScroll: true });
+  }
+
   function onKeyDown(event) {
-    if (state.ended || event.isComposing) return;
-    hideTouchButtons();
+    if (event.isComposing || event.defaultPrevented) return;
+    // The Pause key gives the programs no code, so it can pause the drawing.
+    if (event.key === 'Pause') {
+      event.preventDefault();
+      if (!state.ended) setPaused(!state.paused);
+      return;
+    }
+    if (state.ended || keptByControl(event.target, event.key)) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
       (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
-    if (queueKey(event.key, modifiers) === 0) return;
+    if (queueKey(event.key, modifiers, event.timeStamp) === 0) return;
+    if (!event.repeat) hideTouchButtons();
+    if (document.activeElement !== canvas) backToPicture();
     // Keys the program uses must not scroll the page; the browser's own shortcuts (with Ctrl or
     // the system key, and the function keys: reload, full screen) still work.
     if (!event.ctrlKey && !event.metaKey && !/^F\d+$/.test(event.key)) event.preventDefault();
   }
 
+  // --- Touch buttons --------------------------------------------------------------------------
+
+  // Held down, an arrow repeats as a held key does: after this long, this often.
+  const REPEAT_DELAY = 400;
+  const REPEAT_EVERY = 90;
+
   function hideTouchButtons() {
-    const buttons = document.getElementById('touch');
-    if (buttons) buttons.hidden = true;
+    if (!touchShown()) return;
+    touch.hidden = true;
+    fitLayout();
   }
 
-  // Buttons for the keys a game needs, shown on a touch screen until a key is typed.
+  // Buttons for the keys the programs need, shown on a touch screen until a key is typed.
   function setUpTouchButtons() {
-    const buttons = document.getElementById('touch');
-    if (!buttons) return;
-    const touch = navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches;
-    buttons.hidden = !touch || state.keys > 0;
-    for (const button of buttons.querySelectorAll('button[data-key]')) {
+    if (!touch) return;
+    const coarse = navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches;
+    touch.hidden = !coarse;
+    for (const button of touch.querySelectorAll('button[data-key]')) {
+      let repeat = null;
+      const stop = () => {
+        clearTimeout(repeat);
+        repeat = null;
+      };
       button.addEventListener('pointerdown', (event) => {
         event.preventDefault();
-        if (!state.ended) queueKey(button.dataset.key, 0);
+        stop();
+        if (queueKey(button.dataset.key, 0, event.timeStamp) === 0 || !button.dataset.key.startsWith('Arrow')) return;
+        button.setPointerCapture(event.pointerId);
+        const again = () => {
+          queueKey(button.dataset.key, 0, performance.now());
+          repeat = setTimeout(again, REPEAT_EVERY);
+        };
+        repeat = setTimeout(again, REPEAT_DELAY);
       });
+      for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(end, stop);
       button.addEventListener('contextmenu', (event) => event.preventDefault());
     }
   }
 
-  // Takes what changed since the last frame, converts its runs of tiles through the palette into
-  // the picture and puts the picture's changed rectangles on the canvas.
+  // --- Pace -----------------------------------------------------------------------------------
+
+  function speedName(quarters) {
+    const factor = quarters / layout.paceNormal;
+    if (factor === 0.25) return '¼×';
+    if (factor === 0.5) return '½×';
+    return `${factor}×`;
+  }
+
+  function showPace() {
+    const paused = state.paused;
+    pauseButton.querySelector('.label').textContent = paused ? 'Resume' : 'Pause';
+    pauseButton.setAttribute('aria-label', paused ? 'Resume' : 'Pause');
+    pauseButton.classList.toggle('paused', paused);
+    document.body.classList.toggle('paused', paused);
+    if (state.quarters !== null) speedSelect.value = String(state.quarters);
+    let text = 'ended';
+    if (!state.ended) text = paused ? `paused at ${speedName(state.quarters)}` : `running at ${speedName(state.quarters)}`;
+    statusLine.textContent = text;
+  }
+
+  // Wakes the drawing when it waits for the pace, so that it looks at the pace again.
+  function paceChangedNow() {
+    if (paceWaiter === null) return;
+    const wake = paceWaiter;
+    paceWaiter = null;
+    state.held = false;
+    wake();
+  }
+
+  function setPace(quarters, paused) {
+    if (layout === null || state.ended) return;
+    state.quarters = quarters;
+    state.paused = paused;
+    try {
+      sessionStorage.setItem('pace-quarters', String(quarters));
+    } catch {
+      // No storage (a private window's limits): the speed is not kept for a new start.
+    }
+    _webSetPace(quarters, paused ? 1 : 0);
+    paceChangedNow();
+    showPace();
+  }
+
+  function setPaused(paused) {
+    setPace(state.quarters, paused);
+  }
+
+  // One display frame's drawing, from running or paused alike; the drawing is paused after it.
+  function step() {
+    if (layout === null || state.ended) return;
+    if (!state.paused) setPaused(true);
+    _webStep();
+    paceChangedNow();
+  }
+
+  function setUpControls() {
+    pauseButton.addEventListener('click', () => {
+      setPaused(!state.paused);
+      backToPicture();
+    });
+    stepButton.addEventListener('click', () => {
+      step();
+      backToPicture();
+    });
+    speedSelect.addEventListener('change', () => {
+      setPace(Number(speedSelect.value), state.paused);
+      backToPicture();
+    });
+    fullScreenButton.addEventListener('click', () => {
+      toggleFullScreen();
+      backToPicture();
+    });
+    for (const again of document.querySelectorAll('.again')) again.addEventListener('click', () => location.reload());
+    // A control takes the focus from a click; the keys go back to the picture once it is used.
+    controls.addEventListener('mousedown', (event) => {
+      if (event.target.closest('button')) event.preventDefault();
+    });
+  }
+
+  // --- Full screen ----------------------------------------------------------------------------
+
+  async function toggleFullScreen() {
+    try {
+      if (document.fullscreenElement) {
+        await document.exitFullscreen();
+      } else {
+        await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+        // Esc belongs to the programs: held down, it still leaves full screen.
+        if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock(['Escape']).catch(() => {});
+      }
+    } catch {
+      // Refused (an iframe, a browser without it): the page stays as it is.
+    }
+  }
+
+  function onFullScreenChange() {
+    const full = Boolean(document.fullscreenElement);
+    fullScreenButton.querySelector('.label').textContent = full ? 'Leave full screen' : 'Full screen';
+    fullScreenButton.setAttribute('aria-label', full ? 'Leave full screen' : 'Full screen');
+    fullScreenButton.classList.toggle('on', full);
+    fitLayout();
+  }
+
+  // --- Picture --------------------------------------------------------------------------------
+
+  // The picture in the program's memory, as an image to put; made again should the memory move.
+  function pictureImage() {
+    if (image === null || image.data.buffer !== HEAPU8.buffer) {
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, layout.picture, 4 * layout.width * layout.height);
+      image = new ImageData(bytes, layout.width, layout.height);
+    }
+    return image;
+  }
+
+  // Has the program take what changed since the last frame, converted into its picture, and puts
+  // the picture's changed rectangles on the canvas.
   function paint() {
     state.framePending = false;
-    const runCount = _webTakeChanges();
-    if (runCount === 0) return;
-    const pixels = HEAPU8;
-    for (let i = 0, run = runsAt >> 1; i < runCount; ++i, run += 3) {
-      const top = HEAP16[run] * TILE_HEIGHT;
-      const left = HEAP16[run + 1] * TILE_WIDTH;
-      const width = (HEAP16[run + 2] + 1) * TILE_WIDTH - left;
-      for (let y = top; y < top + TILE_HEIGHT; ++y) {
-        const start = y * WIDTH + left;
-        const end = start + width;
-        for (let p = start, from = pixelsAt + start; p < end; ++p, ++from) picture[p] = colours[pixels[from]];
-      }
-    }
-    const rectCount = HEAP32[rectCountAt >> 2];
-    for (let i = 0, r = rectsAt >> 2; i < rectCount; ++i, r += 4) {
-      const x1 = HEAP32[r];
-      const y1 = HEAP32[r + 1];
-      context.putImageData(image, 0, 0, x1, y1, HEAP32[r + 2] - x1 + 1, HEAP32[r + 3] - y1 + 1);
+    const rectCount = _webTakeChanges();
+    if (rectCount === 0) return;
+    const picture = pictureImage();
+    for (let i = 0, r = rectFields.at; i < rectCount; ++i, r += rectFields.step) {
+      const left = HEAP32[r + rectFields.x1];
+      const top = HEAP32[r + rectFields.y1];
+      context.putImageData(picture, 0, 0, left, top, HEAP32[r + rectFields.x2] - left + 1, HEAP32[r + rectFields.y2] - top + 1);
     }
     state.frames += 1;
-    const now = performance.now();
-    if (state.firstPictureAt === null) state.firstPictureAt = now;
+    if (state.firstPictureAt === null) {
+      state.firstPictureAt = performance.now();
+      // The page works offline from its second visit on; the service worker's start waits for
+      // the first picture, so that it does not compete with it.
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
     if (keyAt !== null) {
-      state.keyToPicture = now - keyAt;
+      state.keyToPicture = performance.now() - keyAt;
       keyAt = null;
     }
   }
 
+  // A record's fields, 32-bit integers, as indices into HEAP32.
+  function fieldIndices(at, size, offsets) {
+    const indices = { at: at / 4, step: size / 4 };
+    for (const name of Object.keys(offsets)) indices[name] = offsets[name] / 4;
+    return indices;
+  }
+
+  // --- Start --------------------------------------------------------------------------------
+
+  // Ready before the program is: a new canvas, black as the program's starts, and the keys.
+  // Only ever written with putImageData: kept in memory rather than sent to a graphics card.
+  const context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
+  setUpControls();
+  setUpTouchButtons();
+  fitLayout();
+  canvas.focus({ preventScroll: true });
+  window.addEventListener('resize', fitLayout);
+  document.addEventListener('fullscreenchange', onFullScreenChange);
+  watchPixelRatio();
+  window.addEventListener('keydown', onKeyDown);
+  canvas.addEventListener('pointerdown', () => canvas.focus({ preventScroll: true }));
+  // A canvas whose memory the browser took back (a long-hidden tab) gets the whole picture again.
+  canvas.addEventListener('contextrestored', () => context.putImageData(pictureImage(), 0, 0));
+
   return {
-    open(title, pixels, palette, keyBuffer, keyBufferSize, runs, rectCount, rects) {
-      canvas = document.getElementById('screen');
-      canvas.width = WIDTH;
-      canvas.height = HEIGHT;
-      canvas.setAttribute('aria-label', `${title}: the program's picture`);
-      context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
-      image = context.createImageData(WIDTH, HEIGHT);
-      picture = new Uint32Array(image.data.buffer);
-      pixelsAt = pixels;
-      runsAt = runs;
-      rectCountAt = rectCount;
-      rectsAt = rects;
-      keyTextAt = keyBuffer;
-      keySize = keyBufferSize;
-      colours = new Uint32Array(256);
-      const bytes = new Uint8Array(4);
-      const word = new Uint32Array(bytes.buffer);
-      for (let i = 0; i < 256; ++i) {
-        bytes.set([HEAPU8[palette + 3 * i], HEAPU8[palette + 3 * i + 1], HEAPU8[palette + 3 * i + 2], 255]);
-        colours[i] = word[0];
+    open(handed) {
+      layout = handed;
+      // The page lays out the canvas's own size before the program runs; a different one here
+      // means laying it out again.
+      const resized = canvas.width !== layout.width || canvas.height !== layout.height;
+      if (resized) {
+        canvas.width = layout.width;
+        canvas.height = layout.height;
       }
-      fitScale();
-      window.addEventListener('resize', fitScale);
-      window.addEventListener('keydown', onKeyDown);
-      canvas.addEventListener('pointerdown', () => canvas.focus());
-      canvas.focus();
-      setUpTouchButtons();
-      state.framePending = true;
-      requestAnimationFrame(paint);
+      canvas.setAttribute('aria-label', `${layout.title}: the program's picture`);
+      rectFields = fieldIndices(layout.rects, layout.rectSize,
+        { x1: layout.rectX1, y1: layout.rectY1, x2: layout.rectX2, y2: layout.rectY2 });
+      // The speeds on offer, from a quarter of the normal pace (1) to the fastest, each twice the
+      // last; the one chosen last in this tab is kept for a new start.
+      const speeds = [];
+      for (let q = 1; q <= layout.paceFastest; q *= 2) speeds.push(q);
+      speedSelect.textContent = '';
+      for (const q of speeds) speedSelect.add(new Option(speedName(q), String(q)));
+      let kept = null;
+      try {
+        kept = Number(sessionStorage.getItem('pace-quarters'));
+      } catch {
+        // No storage: the normal pace.
+      }
+      for (const control of controls.querySelectorAll('button, select')) control.disabled = false;
+      setPace(speeds.includes(kept) ? kept : layout.paceNormal, false);
+      if (resized) fitLayout();
     },
 
     close() {
       state.ended = true;
+      paceChangedNow();
       window.removeEventListener('keydown', onKeyDown);
       hideTouchButtons();
-      canvas.hidden = true;
-      document.getElementById('ended').hidden = false;
-      document.getElementById('again').focus();
+      for (const control of controls.querySelectorAll('button:not(.again), select')) control.disabled = true;
+      showPace();
+      $('ended').hidden = false;
+      $('ended').querySelector('button').focus({ preventScroll: true });
     },
 
     // Called after every drawing call.
     requestFrame() {
       state.drawingCalls += 1;
-      state.lastDrawingAt = performance.now();
       if (state.framePending || state.ended) return;
       state.framePending = true;
       requestAnimationFrame(paint);
@@ -190,6 +442,14 @@ Module.platformPage = (() => {
       return new Promise((resolve) => {
         keyWaiter = resolve;
         state.waiting = true;
+      });
+    },
+
+    // Resolves once a control has changed the pace; meanwhile nothing is scheduled.
+    paceChanged() {
+      return new Promise((resolve) => {
+        paceWaiter = resolve;
+        state.held = true;
       });
     },
 

@@ -5,6 +5,7 @@
 // Environment: WEB_SITE (the built site), WEB_NODE_MODULES (where puppeteer-core is installed),
 // WEB_REFERENCE_ORBILAN and WEB_REFERENCE_SINUARO (the reference programs), WEB_SCRATCH (a
 // scratch folder), CHROMIUM (default /usr/bin/chromium).
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -21,16 +22,17 @@ const scratch = process.env.WEB_SCRATCH;
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.css': 'text/css', '.png': 'image/png',
+  '.css': 'text/css', '.png': 'image/png', '.json': 'application/json',
 };
 
 // A plain static server, as any would serve the site: no special headers. extra maps more paths
-// to pages of their own (the figures' blank page).
+// to pages of their own (the figures' blank page), or to files that stand in for the site's (a
+// new version): text, typed by its name's extension. The caller may change it at any time.
 export function startServer(extra = {}) {
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     if (extra[name] !== undefined) {
-      response.writeHead(200, { 'Content-Type': 'text/html' }).end(extra[name]);
+      response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] ?? 'text/html' }).end(extra[name]);
       return;
     }
     const file = path.join(site, name === '/' ? 'index.html' : name);
@@ -44,6 +46,8 @@ export function startServer(extra = {}) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({
       server, origin: `http://127.0.0.1:${server.address().port}`,
+      // The network gone: no new connections, and the open ones cut.
+      stop: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }),
     }));
   });
 }
@@ -63,9 +67,12 @@ export async function launchBrowser() {
 
 export const KnownDevices = puppeteer.KnownDevices;
 
-// Opens url in a new page; ticks, when given, fixes the program's seed before it starts.
+// Opens url in a new page of browser (or of a browser context); ticks, when given, fixes the
+// program's seed before it starts.
 // Every console error, uncaught exception and failed request lands in page.problems.
-export async function openPage(browser, url, { ticks, viewport, device, beforeLoad } = {}) {
+// beforeLoad: a function, or several, to run in the page before its own scripts. offline: the
+// network emulated gone before the page loads.
+export async function openPage(browser, url, { ticks, viewport, device, beforeLoad, offline } = {}) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') page.problems.push(`console ${m.type()}: ${m.text()}`); });
@@ -75,17 +82,54 @@ export async function openPage(browser, url, { ticks, viewport, device, beforeLo
   if (device) await page.emulate(device);
   else await page.setViewport(viewport ?? { width: 900, height: 760 });
   if (ticks !== undefined) await page.evaluateOnNewDocument((t) => { window.pageTicksForTests = t; }, ticks);
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  for (const script of [beforeLoad ?? []].flat()) await page.evaluateOnNewDocument(script);
+  if (offline) await page.setOfflineMode(true);
   await page.goto(url);
   return page;
 }
 
 // Waits until the program is blocked in ReadKey with its picture on the canvas, or has ended.
-export async function settled(page) {
+// polling: 'raf' (the default), or milliseconds where animation frames do not run (a hidden tab).
+export async function settled(page, { polling = 'raf' } = {}) {
   await page.waitForFunction(
     () => window.pageState && ((window.pageState.waiting && !window.pageState.framePending) || window.pageState.ended),
-    { timeout: 60000, polling: 'raf' });
+    { timeout: 60000, polling });
   return page.evaluate(() => window.pageState.ended);
+}
+
+// Waits until the drawing is held by a pause with its last frame on the canvas.
+export async function held(page) {
+  await page.waitForFunction(
+    () => window.pageState && window.pageState.held && !window.pageState.framePending,
+    { timeout: 60000, polling: 'raf' });
+}
+
+// Waits until condition(pageState, argument) holds in the page.
+export async function until(page, condition, argument, { polling = 'raf' } = {}) {
+  await page.waitForFunction(`(${condition})(window.pageState, ${JSON.stringify(argument)})`,
+    { timeout: 60000, polling });
+}
+
+// For openPage's beforeLoad: counts in window.scheduled every timer, animation frame and
+// microtask the page schedules from its first script on.
+export function countScheduling() {
+  window.scheduled = 0;
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame', 'queueMicrotask', 'requestIdleCallback']) {
+    const original = window[name];
+    window[name] = function counted(...args) {
+      window.scheduled += 1;
+      return original.apply(this, args);
+    };
+  }
+}
+
+// What the page schedules over ms milliseconds of the node side's time, taking no part in it
+// itself (no polling in the page meanwhile), with the page's state at the end.
+export async function scheduledOver(page, ms) {
+  const before = await page.evaluate(() => [window.scheduled, window.pageState.frames, window.pageState.drawingCalls]);
+  await new Promise((resolve) => { setTimeout(resolve, ms); });
+  const after = await page.evaluate(() => [window.scheduled, window.pageState.frames, window.pageState.drawingCalls]);
+  return { scheduled: after[0] - before[0], frames: after[1] - before[1], drawingCalls: after[2] - before[2] };
 }
 
 // The canvas read back with getImageData, as RGB.
@@ -158,4 +202,38 @@ export async function press(page, key, modifiers = []) {
   for (const m of modifiers) await page.keyboard.down(m);
   await page.keyboard.press(key);
   for (const m of modifiers.slice().reverse()) await page.keyboard.up(m);
+}
+
+// One key in both forms: as puppeteer presses it and as the codes the reference script gets.
+export const KEYS = {
+  space: { press: ['Space'], codes: 32 },
+  x: { press: ['x'], codes: 120 },
+  H: { press: ['H', ['Shift']], codes: 72 },
+  esc: { press: ['Escape'], codes: 27 },
+  right: { press: ['ArrowRight'], codes: [0, 77] },
+  left: { press: ['ArrowLeft'], codes: [0, 75] },
+  up: { press: ['ArrowUp'], codes: [0, 72] },
+  down: { press: ['ArrowDown'], codes: [0, 80] },
+  ctrlRight: { press: ['ArrowRight', ['Control']], codes: [0, 116] },
+  altDown: { press: ['ArrowDown', ['Alt']], codes: [0, 160] },
+};
+
+export async function pressKey(page, name) {
+  const [key, modifiers] = KEYS[name].press;
+  await press(page, key, modifiers);
+}
+
+// The reference for program with seed ticks and the keys named (KEYS).
+export function referenceFor(program, ticks, names) {
+  return reference(program, ticks, names.map((n) => KEYS[n].codes));
+}
+
+// Waits until the program waits for a key and checks the canvas against the expected picture.
+export async function expectPicture(page, expected, what, options) {
+  assert.equal(await settled(page, options), false, `${what}: the program ended early`);
+  assert.equal(difference(await canvasRgb(page), expected), null, what);
+}
+
+export function expectNoProblems(page) {
+  assert.deepEqual(page.problems, [], 'console errors, uncaught exceptions or failed requests');
 }

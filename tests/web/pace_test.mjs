@@ -1,0 +1,225 @@
+// The pace in the page: at any speed, and with pauses and steps in the middle of a maze's growth
+// and of its trace, the picture at the end of each stage equals the memory backend's; keys typed
+// while paused wait their turn; a paused page schedules nothing; and at twice the normal pace the
+// maze is drawn at 40,000 calls a second.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import {
+  canvasDigest, countScheduling, expectNoProblems, expectPicture, held, launchBrowser, openPage,
+  press, pressKey, referenceFor, scheduledOver, settled, startServer, until,
+} from './harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.server.close();
+});
+
+const calls = (page) => page.evaluate(() => window.pageState.drawingCalls);
+
+// Drawing calls in one display frame at each speed (quarters of 20,000 a second), 60 frames a
+// second.
+const frameCalls = (quarters) => Math.floor((20000 * quarters) / 4 / 60);
+
+// Plays names on sinuaro with seed ticks, first choosing the speed in the page's select; checks
+// every stage and returns how long each stage's drawing took, on the page's clock.
+async function playAtSpeed(ticks, names, quarters) {
+  const expected = referenceFor('sinuaro', ticks, names);
+  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks });
+  await settled(page);
+  await page.select('#speed', String(quarters));
+  const took = [];
+  for (let i = 0; i < names.length; ++i) {
+    await expectPicture(page, expected.stages[i], `speed ${quarters}, stage ${i} (before ${names[i]})`);
+    const began = await page.evaluate(() => [performance.now(), window.pageState.drawingCalls]);
+    await pressKey(page, names[i]);
+    await settled(page);
+    const ended = await page.evaluate(() => [performance.now(), window.pageState.drawingCalls]);
+    took.push({ ms: ended[0] - began[0], calls: ended[1] - began[1] });
+  }
+  if (expected.exitCode === null) await expectPicture(page, expected.stages[names.length], `speed ${quarters}, last stage`);
+  expectNoProblems(page);
+  await page.close();
+  return took;
+}
+
+test('at a quarter, the normal and eight times the pace, every stage is the same picture', async () => {
+  // Seed 7: mazes of some 1,000 and 6,000 drawing calls, their walks and traces.
+  const names = ['esc', 'space', 'x', 'right', 'down', 'esc', 'x', 'space', 'right', 'esc', 'x'];
+  for (const quarters of [1, 4, 32]) {
+    const took = await playAtSpeed(7, names, quarters);
+    if (quarters === 1) {
+      // However fast the machine, a quarter of the pace takes its time: 5,000 calls a second.
+      const longest = took.reduce((a, b) => (b.calls > a.calls ? b : a));
+      assert.ok(longest.ms >= (longest.calls / 5000) * 1000 * 0.9, `${longest.calls} calls in ${longest.ms} ms`);
+    }
+  }
+});
+
+// Pauses with the control, then takes steps, checking that each lets one display frame's drawing
+// at the speed through and no more, and that the picture stays still in between.
+async function stepThrough(page, quarters) {
+  await page.select('#speed', String(quarters));
+  await held(page);
+  const before = [await calls(page), await canvasDigest(page)];
+  await page.click('#step');
+  await held(page);
+  const after = [await calls(page), await canvasDigest(page)];
+  const drawn = after[0] - before[0];
+  assert.ok(drawn > 0 && drawn <= frameCalls(quarters), `a step at ${quarters} quarters drew ${drawn} calls`);
+  assert.notEqual(after[1], before[1], 'a step changed nothing on the canvas');
+  // Held: no more calls, the same picture, over several animation frames.
+  await page.evaluate(() => new Promise((resolve) => {
+    let frames = 0;
+    const next = () => (++frames === 5 ? resolve() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }));
+  assert.deepEqual([await calls(page), await canvasDigest(page)], after, 'the drawing went on while paused');
+}
+
+test('pauses and steps in the middle of a growth and of a trace leave every stage the same', async () => {
+  // Seed 13's second maze, of cell size 5: over 20,000 calls to grow and as many to trace.
+  const names = ['esc', 'space', 'x', 'esc', 'x', 'space'];
+  const expected = referenceFor('sinuaro', 13, names);
+  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13 });
+  for (let i = 0; i < 2; ++i) {
+    await expectPicture(page, expected.stages[i], `stage ${i}`);
+    await pressKey(page, names[i]);
+  }
+  await expectPicture(page, expected.stages[2], 'stage 2');
+
+  // The growth: paused with the mouse a few thousand calls in, stepped at three speeds, resumed.
+  let start = await calls(page);
+  await pressKey(page, 'x');
+  await until(page, (s, n) => s.drawingCalls >= n, start + 3000);
+  await page.click('#pause');
+  for (const quarters of [4, 32, 1]) await stepThrough(page, quarters);
+  await page.select('#speed', '4');
+  await page.click('#pause');
+  await expectPicture(page, expected.stages[3], 'the maze grown after pauses and steps');
+
+  // The trace: paused with the Pause key, stepped, and paused and resumed again half way on.
+  start = await calls(page);
+  await pressKey(page, 'esc');
+  await until(page, (s, n) => s.drawingCalls >= n, start + 3000);
+  await press(page, 'Pause');
+  await stepThrough(page, 4);
+  await stepThrough(page, 8);
+  await press(page, 'Pause');
+  await until(page, (s, n) => s.drawingCalls >= n, start + 10000);
+  await press(page, 'Pause');
+  await held(page);
+  await press(page, 'Pause');
+  await expectPicture(page, expected.stages[4], 'the trace after pauses and steps');
+
+  await pressKey(page, 'x');
+  await expectPicture(page, expected.stages[5], 'stage 5');
+  expectNoProblems(page);
+  await page.close();
+});
+
+test('keys typed while paused wait their turn, ReadKey takes them, the drawing waits', async () => {
+  const names = ['esc', 'space', 'x', 'right', 'down', 'right'];
+  const expected = referenceFor('sinuaro', 7, names);
+  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 7 });
+  for (let i = 0; i < 3; ++i) {
+    await expectPicture(page, expected.stages[i], `stage ${i}`);
+    await pressKey(page, names[i]);
+  }
+  await expectPicture(page, expected.stages[3], 'stage 3');
+  await page.click('#pause');
+  const still = await canvasDigest(page);
+  for (const name of names.slice(3)) await pressKey(page, name);
+  // The walk read the first key and waits with its first drawing call; the picture is unchanged.
+  await held(page);
+  assert.equal(await page.evaluate(() => window.pageState.waiting), false);
+  assert.equal(await canvasDigest(page), still);
+  await page.click('#pause');
+  await expectPicture(page, expected.stages[6], 'the three keys, each once');
+  expectNoProblems(page);
+  await page.close();
+});
+
+test('a paused page schedules no timer and no animation frame', async () => {
+  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, beforeLoad: countScheduling });
+  await settled(page);
+  await press(page, 'Escape');
+  await settled(page);
+  await press(page, 'Space');
+  await settled(page);
+  const start = await calls(page);
+  await press(page, 'x');
+  await until(page, (s, n) => s.drawingCalls >= n, start + 3000);
+  await press(page, 'Pause');
+  await held(page);
+  // The measurement itself: a few seconds of pause, counted.
+  assert.deepEqual(await scheduledOver(page, 3000), { scheduled: 0, frames: 0, drawingCalls: 0 });
+  await press(page, 'Pause');
+  await settled(page);
+  expectNoProblems(page);
+  await page.close();
+});
+
+// The least-squares slope of points [x, y].
+function slope(points) {
+  const n = points.length;
+  const mx = points.reduce((s, p) => s + p[0], 0) / n;
+  const my = points.reduce((s, p) => s + p[1], 0) / n;
+  let sxy = 0;
+  let sxx = 0;
+  for (const [x, y] of points) {
+    sxy += (x - mx) * (y - my);
+    sxx += (x - mx) * (x - mx);
+  }
+  return sxy / sxx;
+}
+
+test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 2 %', async () => {
+  // Each time the drawing wakes from a sleep, the page's clock and the calls drawn so far. The
+  // pacing rule sleeps until the moment its budget is spent, so these lie on a line whose slope is
+  // the rate, whatever the start and the end of a stretch.
+  const page = await openPage(browser, `${server.origin}/sinuaro.html`, {
+    ticks: 13,
+    beforeLoad: () => {
+      window.wakes = [];
+      const original = window.setTimeout;
+      window.setTimeout = (callback, ...rest) => original(() => {
+        if (window.pageState) window.wakes.push([performance.now(), window.pageState.drawingCalls]);
+        callback();
+      }, ...rest);
+    },
+  });
+  await settled(page);
+  await page.select('#speed', '8');
+  const stretches = [];
+  // The second maze's growth and its trace, each over 20,000 calls, half a second at this pace.
+  for (const key of ['Escape', 'Space', 'x', 'Escape']) {
+    await page.evaluate(() => { window.wakes = []; });
+    const before = await calls(page);
+    await press(page, key);
+    await settled(page);
+    if ((await calls(page)) - before > 15000) stretches.push(await page.evaluate(() => window.wakes));
+  }
+  assert.equal(stretches.length, 2, 'the growth and the trace');
+  // One line per stretch, each its own start: the slopes over the stretches' wakes, the first
+  // wake of each (the budget's start) left out, weighted by the wakes.
+  let weighted = 0;
+  let count = 0;
+  for (const wakes of stretches) {
+    const points = wakes.slice(1).map(([t, n]) => [t / 1000, n]);
+    weighted += slope(points) * points.length;
+    count += points.length;
+  }
+  const rate = weighted / count;
+  assert.ok(Math.abs(rate / 40000 - 1) <= 0.02, `${Math.round(rate)} calls a second`);
+  expectNoProblems(page);
+  await page.close();
+});
