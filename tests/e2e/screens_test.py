@@ -51,27 +51,36 @@ def set_resources(text):
 
 
 def setUpModule():
-    """The large screen with its window manager and resources, made this test's display."""
+    """The large screen with its window manager and resources, made this test's display. What
+    it started is stopped again when it fails half way, since unittest then skips
+    tearDownModule."""
     global _server, _window_manager
     _server = xshot.Xvfb(f"{SCREEN[0]}x{SCREEN[1]}")
     os.environ["DISPLAY"] = _server.display
     os.environ.pop("WAYLAND_DISPLAY", None)
     os.environ.pop("GDK_SCALE", None)
-    with tempfile.NamedTemporaryFile("w", suffix=".xml") as config:
-        config.write(OPENBOX_CONFIG)
-        config.flush()
-        _window_manager = subprocess.Popen(
-            ["openbox", "--sm-disable", "--config-file", config.name], stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not xshot.wait_until(lambda: _window_manager.poll() is not None or (
-                xshot.window_manager_running() and
-                work_area()[3] == SCREEN[1] - sum(MARGINS)), 30, 0.05) or \
-                _window_manager.poll() is not None:
-            raise RuntimeError("openbox did not start")
-    set_resources("Xft.dpi: 192\n")
-    # No key repeats: on a busy machine the time between a typed key's press and its release can
-    # grow past the repeat delay, and a repeat is a key of its own.
-    subprocess.run(["xset", "r", "off"], check=True, timeout=20)
+    try:
+        with tempfile.NamedTemporaryFile("w", suffix=".xml") as config:
+            config.write(OPENBOX_CONFIG)
+            config.flush()
+            _window_manager = subprocess.Popen(
+                ["openbox", "--sm-disable", "--config-file", config.name],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+            def ready():
+                return xshot.window_manager_running() and \
+                    work_area()[3] == SCREEN[1] - sum(MARGINS)
+
+            if not xshot.wait_until(lambda: _window_manager.poll() is not None or ready(), 30,
+                                    0.05) or _window_manager.poll() is not None:
+                raise RuntimeError("openbox did not start")
+        set_resources("Xft.dpi: 192\n")
+        # No key repeats: on a busy machine the time between a typed key's press and its release
+        # can grow past the repeat delay, and a repeat is a key of its own.
+        subprocess.run(["xset", "r", "off"], check=True, timeout=20)
+    except BaseException:
+        tearDownModule()
+        raise
 
 
 def tearDownModule():
