@@ -3,8 +3,9 @@ start-up time, CPU while waiting for a key, time from a key to the new picture a
 set against the least SDL2 window (bench/bare_window.cpp); sinuaro's CPU while a maze of cell
 size 5 grows and while it is traced, and the longest gap between two screen updates of a trace
 on a loaded machine, set against a floor program that shows the same stream of small changes
-(bench/floor_window.cpp); then the Google Benchmark programs in turn with two JavaScript peers in
-node (bench/peers.js). It prints Markdown tables of it all with the machine it ran on, and writes
+(bench/floor_window.cpp); start-up and that CPU again in a window at twice the area's size against
+one at its own size; then the Google Benchmark programs in turn with two JavaScript peers in node
+(bench/peers.js). It prints Markdown tables of it all with the machine it ran on, and writes
 nothing outside the build folder. It builds nothing and checks nothing: a measurement, not a test.
 
 usage: bench.py BUILD, BUILD being a release build with the benchmarks and the two peers
@@ -12,7 +13,7 @@ installed by npm in BUILD/npm. BENCH_STARTS (default 9) sets the number of start
 the medians are taken over (and half as many, at least 5, rounds of the maze animation against
 its floor); BENCH_ROUNDS (default 3) the runs of the Google Benchmark programs alternating with
 the JavaScript peers; BENCH_DISPLAY=:N measures on that X server (which should have no window
-manager) instead of an Xvfb of its own.
+manager, and room for a window of 1600 x 1200) instead of an Xvfb of its own.
 
 Window events come straight from the X server (tests/e2e/xshot.py). A window counts as shown at
 its MapNotify, which SDL waits for before it puts the first picture on it. A key's new picture
@@ -73,13 +74,14 @@ def least(values):
 
 # ---- Programs in windows ---------------------------------------------------------------------
 
-def start(build, name, *arguments):
+def start(build, name, *arguments, environment=None):
     """Starts a program and waits for its window: the program, the window and the time from the
     start to the window's MapNotify. The window is found by its title alone, the least the X
     server is asked before the measures that follow begin; stop() leaves no other window of
-    that title behind."""
+    that title behind. environment, where given, is added to the program's."""
     path, title, window_thread = PROGRAMS[name]
-    program = xshot.Program([os.path.join(build, path), *arguments],
+    env = None if environment is None else dict(os.environ, **environment)
+    program = xshot.Program([os.path.join(build, path), *arguments], env=env,
                             window_thread=window_thread)
     wid = xshot.find_window(title)
     if wid is None:
@@ -261,6 +263,43 @@ def maze_against_floor(build, rounds):
     return runs
 
 
+# With these ticks for its seeds, sinuaro_seeded's second maze has cell size 5 as well.
+TICKS_FOR_TWO_MAZES_OF_CELL_SIZE_5 = "17"
+
+
+def twice_the_size(build, starts, rounds):
+    """Both programs' start-up, and sinuaro's second cell-size-5 maze growing and the first one
+    traced, in a window of twice the area's size (GDK_SCALE=2) and of its own size (GDK_SCALE=1),
+    taken in turn. The maze that grows is the second, in a window already shown: the first
+    picture of a window, which at 2 x writes an image four times as large, is start-up's."""
+    runs = {scale: {"orbilan": [], "sinuaro": [], "growth": [], "traced": []} for scale in (1, 2)}
+    note(f"at 2 x against 1 x: {starts} starts of each program, {rounds} cell-size-5 mazes")
+    for i in range(max(starts, rounds)):
+        for scale in ((1, 2) if i % 2 == 0 else (2, 1)):
+            environment = {"GDK_SCALE": str(scale)}
+            for name in ("orbilan", "sinuaro") if i < starts else ():
+                program, wid, took = start(build, name, environment=environment)
+                if xshot.geometry(wid)[2:] != (800 * scale, 600 * scale):
+                    fail(f"{name} did not open at {scale} x: {xshot.geometry(wid)}")
+                settle(program, wid)
+                runs[scale][name].append(took)
+                stop(program, wid)
+            if i < rounds:
+                environment["TEST_TICKS"] = TICKS_FOR_TWO_MAZES_OF_CELL_SIZE_5
+                program, wid, _ = start(build, "sinuaro, first maze of cell size 5",
+                                        environment=environment)
+                settle(program, wid)
+                damage = xshot.watch(wid)
+                runs[scale]["traced"].append(after_key(program, wid, "Escape"))
+                # The first key after the trace, then the one that starts the next round.
+                xshot.press(["space"], 0)
+                settle(program, wid)
+                runs[scale]["growth"].append(after_key(program, wid, "space"))
+                xshot.unwatch(damage)
+                stop(program, wid)
+    return runs
+
+
 # ---- The Google Benchmark programs and the JavaScript peers, run alternately -----------------
 
 def google_benchmarks(build, rounds):
@@ -414,6 +453,22 @@ def print_floors(rounds, maze, runs, peer_runs):
           f"{duration(distances_ns)} | {tour_ns / distances_ns:.2f} × | ≤ 1.3 × |")
 
 
+def print_twice_the_size(starts, rounds, runs):
+    once, twice = runs[1], runs[2]
+    print()
+    print("| Figure, in a window at 2 × (GDK_SCALE=2) | 1 × | 2 × | Ratio | Goal |")
+    print("|---|---|---|---|---|")
+    for name in ("orbilan", "sinuaro"):
+        print(f"| {name}: start to window shown (median of {starts}) | "
+              f"{median_ms(once[name]):.1f} ms | {median_ms(twice[name]):.1f} ms | "
+              f"{median_ms(twice[name]) / median_ms(once[name]):.2f} × | |")
+    for key, what in (("growth", "grows"), ("traced", "is traced")):
+        one, two = least_of(once[key], "cpu"), least_of(twice[key], "cpu")
+        print(f"| CPU while a cell-size-5 maze {what} ({median_of(once[key], 'seconds'):.2f} s; "
+              f"least of {rounds}) | {one:.2f} % | "
+              f"{two:.2f} % | {two / one:.2f} × | {'≤ 1.5 ×' if key == 'growth' else ''} |")
+
+
 def print_benchmarks(runs):
     print()
     print("| Google Benchmark (memory backend, release build) | Time | CPU | Items per second |")
@@ -440,9 +495,11 @@ def measure(build, starts, bench_rounds):
     latencies = key_latencies(build, starts)
     rounds = max(5, starts // 2)
     maze = maze_against_floor(build, rounds)
+    scaled = twice_the_size(build, starts, rounds)
     runs, peer_runs = google_benchmarks(build, bench_rounds)
     print_desktop(starts, startup, peak, idle, latencies)
     print_floors(rounds, maze, runs, peer_runs)
+    print_twice_the_size(starts, rounds, scaled)
     print_benchmarks(runs)
 
 
@@ -459,7 +516,8 @@ def main():
         os.environ.pop("WAYLAND_DISPLAY", None)
         measure(build, starts, bench_rounds)
         return
-    with xshot.Xvfb() as server:
+    # Room for a window at twice the area's size.
+    with xshot.Xvfb("1920x1440") as server:
         note(f"Xvfb on display {server.display}")
         os.environ["DISPLAY"] = server.display
         os.environ.pop("WAYLAND_DISPLAY", None)

@@ -35,7 +35,6 @@ constexpr SecondCodes SECOND_CODES[] = {
     {66, 91, 101, 111},    // F8
     {67, 92, 102, 112},    // F9
     {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
     {134, 136, 138, 140},  // F12
 };
 static_assert(sizeof SECOND_CODES / sizeof SECOND_CODES[0] == KEY_F12 - KEY_UP + 1,

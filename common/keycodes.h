@@ -6,7 +6,9 @@
 #include <cstdint>
 
 // The keys whose codes do not depend on the keyboard layout: the four control keys, which give
-// one code, and the keys without a character, which give 0 and a second code.
+// one code, and the keys without a character, which give 0 and a second code. F11 is not among
+// them: it is the desktop's full-screen key (the window's own, the browser's around a page), and
+// gives the programs nothing, with or without modifiers; nor does Pause, the window's pause key.
 enum NamedKey {
   KEY_ESC,
   KEY_ENTER,
@@ -32,7 +34,6 @@ enum NamedKey {
   KEY_F8,
   KEY_F9,
   KEY_F10,
-  KEY_F11,
   KEY_F12,
 };
 

@@ -36,7 +36,6 @@ constexpr SdlName NAMED_KEYS[] = {
     {SDLK_F8, KEY_F8},
     {SDLK_F9, KEY_F9},
     {SDLK_F10, KEY_F10},
-    {SDLK_F11, KEY_F11},
     {SDLK_F12, KEY_F12},
 };
 

@@ -1,9 +1,13 @@
 // The SDL2 window backend: one window on a thread of its own, which makes every SDL call, shows
-// the shared drawing area through the palette and turns events into key codes. It adds no drawing
-// of its own, and it opens a real window or ends the program: it never runs off-screen.
+// the shared drawing area through the palette, 1 to 4 times its size, and turns events into key
+// codes; F11 and Pause are its own keys, full screen and the pause. It adds no drawing of its
+// own, never smooths, and it opens a real window or ends the program: it never runs off-screen.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xresource.h>
 #include <errno.h>
 #include <pthread.h>
 #include <time.h>
@@ -27,6 +31,15 @@ constexpr int EXIT_NO_WINDOW = 2;
 constexpr int EXIT_DISPLAY_LOST = 3;
 
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
+
+// The area is shown at a whole multiple of its size, each of its pixels a square of scale x scale
+// screen pixels: at the desktop's own scale in a window, as large as fits in full screen.
+constexpr int MAX_SCALE = 4;
+// The desktop's resolution at scale 1 (Xft.dpi).
+constexpr double DOTS_PER_INCH_AT_SCALE_1 = 96.0;
+// How long the window manager has to tell the frame it will put around the window.
+constexpr Uint32 FRAME_EXTENTS_WAIT_MS = 250;
+constexpr const char *PAUSED_SUFFIX = " (paused)";
 
 // What the window thread is told through SDL's event queue.
 enum WakeReason { WAKE_PRESENT = 1, WAKE_CLOSE = 2 };
@@ -58,9 +71,15 @@ bool closeWoken;          // guarded by startLock: CloseGraph's wake-up has left
 // The program's thread only.
 pthread_t windowThread;
 
+// Written by backendOpen before the window thread starts, then read by it alone.
+char windowTitle[256];
+
 // The window thread only.
 SDL_Window *window;
 SDL_Surface *surface;
+// Where the area lies on the surface, and at what scale: as large as the surface holds, centred.
+int pictureScale = 1;
+int pictureX, pictureY;
 Uint32 mappedPalette[PALETTE_SIZE];
 CanvasChanges changes;
 KeyTranslation translation;
@@ -122,9 +141,134 @@ const char *videoDrivers() {
   return std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11";
 }
 
+// The X display and window under the SDL window; false where SDL runs on anything but X11.
+bool x11Window(Display *&display, Window &xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  display = info.info.x11.display;
+  xwindow = info.info.x11.window;
+  return true;
+}
+
+// Xft.dpi in the X resources that the desktop keeps on the server (RESOURCE_MANAGER, where xrdb
+// puts them); 0 where it is not set. Only what the server holds: no resource files are read.
+double resourceDpi(Display *display) {
+  const char *resources = XResourceManagerString(display);
+  if (resources == nullptr) return 0;
+  XrmInitialize();
+  XrmDatabase database = XrmGetStringDatabase(resources);
+  if (database == nullptr) return 0;
+  char *type = nullptr;
+  XrmValue value{};
+  double dpi = 0;
+  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+    dpi = std::strtod(value.addr, nullptr);
+  XrmDestroyDatabase(database);
+  return dpi;
+}
+
+// The desktop's whole scale factor, where other X programs read it: GDK_SCALE when it is set,
+// otherwise Xft.dpi over 96, rounded down; 1 where neither says more. Between MAX_SCALE and 1,
+// which is also what a GDK_SCALE that is no number gives, as it does to GTK.
+int desktopScale(Display *display) {
+  const char *fixed = std::getenv("GDK_SCALE");
+  const double factor = fixed != nullptr && *fixed != 0
+                            ? double(std::strtol(fixed, nullptr, 10))
+                            : resourceDpi(display) / DOTS_PER_INCH_AT_SCALE_1;
+  return factor >= MAX_SCALE ? MAX_SCALE : factor >= 1 ? int(factor) : 1;
+}
+
+struct Frame {
+  long left, right, top, bottom;
+};
+
+bool readFrame(Display *display, Window xwindow, Atom extents, Frame &frame) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char *data = nullptr;
+  if (XGetWindowProperty(display, xwindow, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) != Success)
+    return false;
+  const bool found = data != nullptr && type == XA_CARDINAL && format == 32 && count == 4;
+  if (found) {
+    const long *sides = reinterpret_cast<const long *>(data);
+    frame = Frame{sides[0], sides[1], sides[2], sides[3]};
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+bool windowManagerSupports(Display *display, Atom feature) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char *data = nullptr;
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) != Success)
+    return false;
+  bool found = false;
+  if (data != nullptr && type == XA_ATOM && format == 32) {
+    const Atom *atoms = reinterpret_cast<const Atom *>(data);
+    found = std::find(atoms, atoms + count, feature) != atoms + count;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+// The frame the window manager will put around the window, asked before the window is shown
+// (_NET_REQUEST_FRAME_EXTENTS); none where there is no window manager, or it does not answer.
+Frame expectedFrame(Display *display, Window xwindow) {
+  Frame frame{0, 0, 0, 0};
+  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  if (!windowManagerSupports(display, request)) return frame;
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xwindow;
+  event.xclient.message_type = request;
+  event.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  const Uint32 asked = SDL_GetTicks();
+  while (!readFrame(display, xwindow, extents, frame) &&
+         SDL_GetTicks() - asked < FRAME_EXTENTS_WAIT_MS)
+    SDL_Delay(1);
+  return frame;
+}
+
+// The scale the window opens at, on X11: the desktop's, as far as the window with its frame fits
+// in its screen's work area; 1 elsewhere (a Wayland compositor scales its windows itself).
+int openingScale() {
+  Display *display;
+  Window xwindow;
+  if (!x11Window(display, xwindow)) return 1;
+  int scale = desktopScale(display);
+  SDL_Rect workArea;
+  if (scale == 1 || SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &workArea) != 0)
+    return 1;
+  const Frame frame = expectedFrame(display, xwindow);
+  while (scale > 1 && (CANVAS_WIDTH * scale + frame.left + frame.right > workArea.w ||
+                       CANVAS_HEIGHT * scale + frame.top + frame.bottom > workArea.h))
+    --scale;
+  return scale;
+}
+
 bool offScreenDriver(const char *name) {
   return name == nullptr || std::strcmp(name, "dummy") == 0 ||
          std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "evdev") == 0;
+}
+
+// The largest whole multiple of the area that the surface holds (at least 1, at most MAX_SCALE),
+// centred: in a window that is the scale it was opened at, in full screen the screen's.
+void placePicture() {
+  const int fits = std::min(surface->w / CANVAS_WIDTH, surface->h / CANVAS_HEIGHT);
+  pictureScale = std::max(1, std::min(MAX_SCALE, fits));
+  pictureX = std::max(0, (surface->w - CANVAS_WIDTH * pictureScale) / 2);
+  pictureY = std::max(0, (surface->h - CANVAS_HEIGHT * pictureScale) / 2);
 }
 
 bool fetchSurface() {
@@ -133,43 +277,73 @@ bool fetchSurface() {
   const Rgb *palette = defaultPalette();
   for (int i = 0; i < PALETTE_SIZE; ++i)
     mappedPalette[i] = SDL_MapRGB(surface->format, palette[i].r, palette[i].g, palette[i].b);
+  placePicture();
   return true;
 }
 
-// Converts a rectangle of the drawing area into the window surface; drawLock is held.
-void convert(const Canvas &area, const DirtyRect &r) {
-  const int bytes = surface->format->BytesPerPixel;
-  for (int y = r.y1; y <= r.y2; ++y) {
-    const uint8_t *from = &area.pixels[y][r.x1];
-    uint8_t *to = static_cast<uint8_t *>(surface->pixels) + y * surface->pitch + r.x1 * bytes;
-    const int width = r.x2 - r.x1 + 1;
-    switch (bytes) {
-      case 4: {
-        Uint32 *out = reinterpret_cast<Uint32 *>(to);
-        for (int i = 0; i < width; ++i) out[i] = mappedPalette[from[i]];
-        break;
-      }
-      case 2: {
-        Uint16 *out = reinterpret_cast<Uint16 *>(to);
-        for (int i = 0; i < width; ++i) out[i] = Uint16(mappedPalette[from[i]]);
-        break;
-      }
-      case 1:
-        for (int i = 0; i < width; ++i) to[i] = Uint8(mappedPalette[from[i]]);
-        break;
-      default:
-        for (int i = 0; i < width; ++i) std::memcpy(to + i * bytes, &mappedPalette[from[i]], 3);
-        break;
-    }
+// One row of area pixels through the palette, each scale times over.
+template <typename Pixel>
+void convertRow(const uint8_t *from, int width, int scale, Pixel *out) {
+  switch (scale) {
+    case 1:
+      for (int i = 0; i < width; ++i) out[i] = Pixel(mappedPalette[from[i]]);
+      break;
+    case 2:
+      for (int i = 0; i < width; ++i) out[2 * i] = out[2 * i + 1] = Pixel(mappedPalette[from[i]]);
+      break;
+    default:
+      for (int i = 0; i < width; ++i)
+        for (int j = 0; j < scale; ++j) out[i * scale + j] = Pixel(mappedPalette[from[i]]);
+      break;
   }
 }
 
-// A rectangle of the drawing area cut to the surface, which a window manager may have made
-// smaller; false when nothing of it is left.
+// Converts a rectangle of the drawing area into its place on the window surface, each pixel a
+// square of pictureScale; drawLock is held. A row is converted once and copied to the rows below
+// it.
+void convert(const Canvas &area, const DirtyRect &r) {
+  const int bytes = surface->format->BytesPerPixel;
+  const int scale = pictureScale;
+  const int width = r.x2 - r.x1 + 1;
+  const size_t rowBytes = size_t(width * scale * bytes);
+  for (int y = r.y1; y <= r.y2; ++y) {
+    const uint8_t *from = &area.pixels[y][r.x1];
+    uint8_t *to = static_cast<uint8_t *>(surface->pixels) +
+                  (pictureY + y * scale) * surface->pitch + (pictureX + r.x1 * scale) * bytes;
+    switch (bytes) {
+      case 4:
+        convertRow(from, width, scale, reinterpret_cast<Uint32 *>(to));
+        break;
+      case 2:
+        convertRow(from, width, scale, reinterpret_cast<Uint16 *>(to));
+        break;
+      case 1:
+        convertRow(from, width, scale, to);
+        break;
+      default:
+        for (int i = 0; i < width * scale; ++i)
+          std::memcpy(to + i * bytes, &mappedPalette[from[i / scale]], 3);
+        break;
+    }
+    for (int j = 1; j < scale; ++j) std::memcpy(to + j * surface->pitch, to, rowBytes);
+  }
+}
+
+// A rectangle of the drawing area cut to the part of it that the surface shows whole, which is
+// less than all of it only where a window manager made the window smaller; false when nothing of
+// it is left.
 bool clipToSurface(DirtyRect &r) {
-  if (r.x2 > surface->w - 1) r.x2 = surface->w - 1;
-  if (r.y2 > surface->h - 1) r.y2 = surface->h - 1;
+  const int shownWidth = std::min(CANVAS_WIDTH, (surface->w - pictureX) / pictureScale);
+  const int shownHeight = std::min(CANVAS_HEIGHT, (surface->h - pictureY) / pictureScale);
+  if (r.x2 > shownWidth - 1) r.x2 = shownWidth - 1;
+  if (r.y2 > shownHeight - 1) r.y2 = shownHeight - 1;
   return r.x1 <= r.x2 && r.y1 <= r.y2;
+}
+
+// Where a rectangle of the drawing area lies on the surface.
+SDL_Rect onSurface(const DirtyRect &r) {
+  return SDL_Rect{pictureX + r.x1 * pictureScale, pictureY + r.y1 * pictureScale,
+                  (r.x2 - r.x1 + 1) * pictureScale, (r.y2 - r.y1 + 1) * pictureScale};
 }
 
 // Shows what changed, or everything after an expose; a surface gone stale is fetched again.
@@ -184,8 +358,10 @@ bool present(bool everything, bool &ticking) {
     everything = true;
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  // A window manager may have made the window larger than the drawing area.
-  if (everything && (surface->w > CANVAS_WIDTH || surface->h > CANVAS_HEIGHT))
+  // In full screen, or where a window manager made the window larger, the picture has a black
+  // border.
+  if (everything &&
+      (surface->w > CANVAS_WIDTH * pictureScale || surface->h > CANVAS_HEIGHT * pictureScale))
     SDL_FillRect(surface, nullptr, mappedPalette[0]);
   SDL_Rect rects[MAX_PRESENT_RECTS];
   int count = 0;
@@ -209,7 +385,7 @@ bool present(bool everything, bool &ticking) {
     }
     for (int i = 0; i < changes.rectCount; ++i) {
       DirtyRect r = changes.rects[i];
-      if (clipToSurface(r)) rects[count++] = SDL_Rect{r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1};
+      if (clipToSurface(r)) rects[count++] = onSurface(r);
     }
   }
   pthread_mutex_unlock(&drawLock);
@@ -218,6 +394,33 @@ bool present(bool everything, bool &ticking) {
   if (SDL_UpdateWindowSurfaceRects(window, rects, count) == 0) return true;
   surface = nullptr;
   return false;
+}
+
+// F11: the window manager's full-screen state, and back to the window at its size and place.
+void toggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Pause: the program's thread stops at its next drawing call and sleeps until Pause again; keys
+// go on into the queue meanwhile. The title says so.
+void togglePause() {
+  pthread_mutex_lock(&paceLock);
+  const bool pause = !pacePaused();
+  paceSetPaused(pause);
+  pthread_cond_signal(&paceChanged);
+  pthread_mutex_unlock(&paceLock);
+  char shown[sizeof windowTitle + 16];
+  std::snprintf(shown, sizeof shown, "%s%s", windowTitle, pause ? PAUSED_SUFFIX : "");
+  SDL_SetWindowTitle(window, shown);
+}
+
+// A closed window leaves the drawing running, for a window opened after it.
+void endPause() {
+  pthread_mutex_lock(&paceLock);
+  paceSetPaused(false);
+  pthread_cond_signal(&paceChanged);
+  pthread_mutex_unlock(&paceLock);
 }
 
 void queueKeys(const SDL_Event &event) {
@@ -269,6 +472,9 @@ void runWindow(bool presentDue) {
           default:
             break;
         }
+      } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        if (event.key.keysym.sym == SDLK_F11) toggleFullScreen();
+        if (event.key.keysym.sym == SDLK_PAUSE) togglePause();
       }
       queueKeys(event);
       got = SDL_PollEvent(&event);
@@ -283,7 +489,7 @@ void runWindow(bool presentDue) {
   }
 }
 
-void *windowMain(void *title) {
+void *windowMain(void *) {
   // Named, so that a look at the process (top -H, a debugger, /proc) tells it from the
   // program's thread.
   pthread_setname_np(pthread_self(), "window");
@@ -313,8 +519,17 @@ void *windowMain(void *title) {
     SDL_Quit();
     return reportFailure(reason);
   }
-  window = SDL_CreateWindow(static_cast<const char *>(title), SDL_WINDOWPOS_CENTERED,
-                            SDL_WINDOWPOS_CENTERED, CANVAS_WIDTH, CANVAS_HEIGHT, SDL_WINDOW_SHOWN);
+  // Shown only once it has the size of its scale and its place.
+  window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            CANVAS_WIDTH, CANVAS_HEIGHT, SDL_WINDOW_HIDDEN);
+  if (window != nullptr) {
+    const int scale = openingScale();
+    if (scale > 1) {
+      SDL_SetWindowSize(window, CANVAS_WIDTH * scale, CANVAS_HEIGHT * scale);
+      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowWindow(window);
+  }
   if (window == nullptr || !fetchSurface()) {
     char reason[256];
     std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
@@ -329,6 +544,7 @@ void *windowMain(void *title) {
   present(true, ticking);
   reportOpen();
   runWindow(ticking);
+  endPause();
   SDL_DestroyWindow(window);
   window = nullptr;
   surface = nullptr;
@@ -356,8 +572,9 @@ void backendOpen(const char *title) {
   presentRequested = false;
   // The window thread shows the whole area when it opens.
   canvasForgetChanges(sharedCanvas());
+  std::snprintf(windowTitle, sizeof windowTitle, "%s", title);
   const char *why = "cannot start the window thread";
-  if (pthread_create(&windowThread, nullptr, windowMain, const_cast<char *>(title)) == 0) {
+  if (pthread_create(&windowThread, nullptr, windowMain, nullptr) == 0) {
     pthread_mutex_lock(&startLock);
     while (windowState == WINDOW_STARTING) pthread_cond_wait(&startChanged, &startLock);
     const bool opened = windowState == WINDOW_OPEN;
@@ -421,7 +638,12 @@ void backendSleepUntil(int64_t moment) {
   }
 }
 
-// Milliseconds since the system started: the monotonic clock counts from the boot.
+// Milliseconds since the system started: the monotonic clock counts from the boot. A test build
+// may fix it, and so the programs' seed, through the environment.
 uint32_t backendTicks() {
+#ifdef TICKS_FROM_ENVIRONMENT
+  if (const char *fixed = std::getenv(TICKS_FROM_ENVIRONMENT))
+    return uint32_t(std::strtoul(fixed, nullptr, 10));
+#endif
   return uint32_t(uint64_t(backendNow()) / 1000000u);
 }

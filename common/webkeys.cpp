@@ -37,7 +37,6 @@ constexpr PageName NAMED_KEYS[] = {
     {"F8", KEY_F8},
     {"F9", KEY_F9},
     {"F10", KEY_F10},
-    {"F11", KEY_F11},
     {"F12", KEY_F12},
 };
 

@@ -1,7 +1,8 @@
 // The Win32 backend: one window on a thread of its own, which makes every user32 and gdi32 call,
-// shows the shared canvas through an 8-bit DIB with the default palette and turns keyboard
-// messages into key codes. Plain Win32 (kernel32, user32, gdi32), no other library; it adds no
-// drawing of its own, and it opens a real window or ends the program.
+// shows the shared canvas through an 8-bit DIB with the default palette, 1 to 4 times its size,
+// and turns keyboard messages into key codes; F11 and Pause are its own keys, full screen and the
+// pause. Plain Win32 (kernel32, user32, gdi32), no other library; it adds no drawing of its own,
+// never smooths, and it opens a real window or ends the program.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -24,6 +25,9 @@ constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 constexpr int PLAIN_DPI = 96;
 // From this scale on (200 %) the area is shown at a whole multiple; below it, at 1:1.
 constexpr int MULTIPLE_FROM_DPI = 2 * PLAIN_DPI;
+// The largest multiple, in a window and in full screen.
+constexpr int MAX_SCALE = 4;
+constexpr wchar_t PAUSED_SUFFIX[] = L" (paused)";
 
 // Messages the program's thread posts to the window thread.
 constexpr UINT WM_APP_PRESENT = WM_APP + 1;
@@ -36,6 +40,8 @@ constexpr UINT MODAL_FRAME_MS = UINT(FRAME_TIME / 1000000);
 constexpr wchar_t WINDOW_CLASS[] = L"GraphWindow";
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOW_EX_STYLE = 0;
+// In full screen: no frame, over the whole monitor.
+constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
 
 enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 
@@ -76,7 +82,15 @@ struct PaletteBitmapInfo {
 };
 PaletteBitmapInfo bitmapInfo;
 CanvasChanges changes;
+// The picture's scale and where it lies in the client area: at the window's own scale from the
+// top left corner, or in full screen as large as the monitor holds, centred on black.
 int scale = 1;
+int pictureX, pictureY;
+bool fullScreen;
+// The window's scale and place to go back to from full screen.
+int windowScale = 1;
+WINDOWPLACEMENT windowPlacement;
+wchar_t windowTitle[256];
 HANDLE frameTimer;
 bool frameArmed;
 int64_t frameDue;
@@ -251,7 +265,7 @@ RECT workArea(HWND hwnd) {
 // fraction and never blurred.
 int chooseScale(int dpi, const RECT &work) {
   if (dpi < MULTIPLE_FROM_DPI) return 1;
-  int multiple = dpi / PLAIN_DPI;
+  int multiple = std::min(MAX_SCALE, dpi / PLAIN_DPI);
   for (; multiple > 1; --multiple) {
     const RECT outer = outerRect(CANVAS_WIDTH * multiple, CANVAS_HEIGHT * multiple, dpi);
     if (outer.right <= work.right - work.left && outer.bottom <= work.bottom - work.top) break;
@@ -284,12 +298,13 @@ void blit(HDC dc, int x1, int y1, int x2, int y2) {
   const int width = x2 - x1 + 1, height = y2 - y1 + 1;
   bitmapInfo.header.biHeight = -height;
   const BITMAPINFO *info = reinterpret_cast<const BITMAPINFO *>(&bitmapInfo);
+  const int x = pictureX + x1 * scale, y = pictureY + y1 * scale;
   if (scale == 1)
-    SetDIBitsToDevice(dc, x1, y1, DWORD(width), DWORD(height), x1, 0, 0, UINT(height),
-                      &shown[y1][0], info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, x, y, DWORD(width), DWORD(height), x1, 0, 0, UINT(height), &shown[y1][0],
+                      info, DIB_RGB_COLORS);
   else
-    StretchDIBits(dc, x1 * scale, y1 * scale, width * scale, height * scale, x1, 0, width, height,
-                  &shown[y1][0], info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, x, y, width * scale, height * scale, x1, 0, width, height, &shown[y1][0],
+                  info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 void prepareDc(HDC dc) {
@@ -348,21 +363,82 @@ void requestPresent(HWND hwnd) {
     armFrame(due);
 }
 
-// Repaints what Windows asks for from what is shown.
+// Repaints what Windows asks for from what is shown, and in full screen the black around it.
 void paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   if (dc == nullptr) return;
   const RECT &r = ps.rcPaint;
-  const int x1 = std::max(0, int(r.left) / scale);
-  const int y1 = std::max(0, int(r.top) / scale);
-  const int x2 = std::min(CANVAS_WIDTH - 1, int(r.right - 1) / scale);
-  const int y2 = std::min(CANVAS_HEIGHT - 1, int(r.bottom - 1) / scale);
-  if (x1 <= x2 && y1 <= y2) {
+  if (fullScreen) {
+    SaveDC(dc);
+    ExcludeClipRect(dc, pictureX, pictureY, pictureX + CANVAS_WIDTH * scale,
+                    pictureY + CANVAS_HEIGHT * scale);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RestoreDC(dc, -1);
+  }
+  const int x1 = std::max(0, int(r.left - pictureX) / scale);
+  const int y1 = std::max(0, int(r.top - pictureY) / scale);
+  const int x2 = std::min(CANVAS_WIDTH - 1, int(r.right - 1 - pictureX) / scale);
+  const int y2 = std::min(CANVAS_HEIGHT - 1, int(r.bottom - 1 - pictureY) / scale);
+  if (r.right > pictureX && r.bottom > pictureY && x1 <= x2 && y1 <= y2) {
     prepareDc(dc);
     blit(dc, x1, y1, x2, y2);
   }
   EndPaint(hwnd, &ps);
+}
+
+// F11: a window without a frame over the whole monitor, the picture at the largest multiple that
+// fits, centred on black; F11 again: the window back at its size and place.
+void toggleFullScreen(HWND hwnd) {
+  if (fullScreen) {
+    fullScreen = false;
+    scale = windowScale;
+    pictureX = pictureY = 0;
+    SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(WINDOW_STYLE | WS_VISIBLE));
+    SetWindowPlacement(hwnd, &windowPlacement);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  } else {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    windowPlacement.length = sizeof windowPlacement;
+    if (!GetWindowPlacement(hwnd, &windowPlacement) ||
+        !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+      return;
+    const RECT &m = monitor.rcMonitor;
+    const int width = m.right - m.left, height = m.bottom - m.top;
+    fullScreen = true;
+    windowScale = scale;
+    scale = std::max(1, std::min({MAX_SCALE, width / CANVAS_WIDTH, height / CANVAS_HEIGHT}));
+    pictureX = std::max(0, (width - CANVAS_WIDTH * scale) / 2);
+    pictureY = std::max(0, (height - CANVAS_HEIGHT * scale) / 2);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(FULL_SCREEN_STYLE | WS_VISIBLE));
+    SetWindowPos(hwnd, HWND_TOP, m.left, m.top, width, height,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// Pause: the program's thread stops at its next drawing call and sleeps until Pause again; keys
+// go on into the queue meanwhile. The title says so.
+void togglePause(HWND hwnd) {
+  AcquireSRWLockExclusive(&paceLock);
+  const bool pause = !pacePaused();
+  paceSetPaused(pause);
+  WakeAllConditionVariable(&paceChanged);
+  ReleaseSRWLockExclusive(&paceLock);
+  wchar_t title[sizeof windowTitle / sizeof windowTitle[0] + 16];
+  std::swprintf(title, sizeof title / sizeof title[0], L"%ls%ls", windowTitle,
+                pause ? PAUSED_SUFFIX : L"");
+  SetWindowTextW(hwnd, title);
+}
+
+// A closed window leaves the drawing running, for a window opened after it.
+void endPause() {
+  AcquireSRWLockExclusive(&paceLock);
+  paceSetPaused(false);
+  WakeAllConditionVariable(&paceChanged);
+  ReleaseSRWLockExclusive(&paceLock);
 }
 
 void queueKey(const uint8_t *codes, int count) {
@@ -388,6 +464,9 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_SYSKEYDOWN: {
       // Never on to DefWindowProc: F10 and Alt would enter menu mode there, and Alt+F4, which
       // gives its codes here, would be turned into a second close request.
+      const bool repeated = (lParam & (LPARAM(1) << 30)) != 0;
+      if (wParam == VK_F11 && !repeated) toggleFullScreen(hwnd);
+      if (wParam == VK_PAUSE && !repeated) togglePause(hwnd);
       uint8_t codes[2];
       queueKey(codes, translateWin32Key(unsigned(wParam), heldModifiers(), codes));
       return 0;
@@ -437,6 +516,8 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       }
       break;
     case 0x02E0: {  // WM_DPICHANGED: moved to a monitor of another scale
+      // Full screen stays on its monitor; the window takes its scale when it comes back.
+      if (fullScreen) return 0;
       const RECT *suggested = reinterpret_cast<const RECT *>(lParam);
       const POINT corner{suggested->left, suggested->top};
       placeWindow(hwnd, &corner);
@@ -504,14 +585,16 @@ DWORD WINAPI windowMain(void *title) {
   bool highResolution = false;
   frameTimer = createTimer(highResolution);
   if (frameTimer == nullptr) return reportFailure(GetLastError(), L"CreateWaitableTimerEx");
-  wchar_t wideTitle[256];
-  if (MultiByteToWideChar(CP_UTF8, 0, static_cast<const char *>(title), -1, wideTitle, 256) == 0)
-    wideTitle[0] = 0;
+  if (MultiByteToWideChar(CP_UTF8, 0, static_cast<const char *>(title), -1, windowTitle,
+                          sizeof windowTitle / sizeof windowTitle[0]) == 0)
+    windowTitle[0] = 0;
+  fullScreen = false;
+  pictureX = pictureY = 0;
   // Created hidden at 1:1, then sized for its monitor's scale and centred before it is shown.
   const RECT outer = outerRect(CANVAS_WIDTH, CANVAS_HEIGHT, PLAIN_DPI);
-  HWND hwnd = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, wideTitle, WINDOW_STYLE, CW_USEDEFAULT,
-                              CW_USEDEFAULT, outer.right, outer.bottom, nullptr, nullptr, instance,
-                              nullptr);
+  HWND hwnd = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, windowTitle, WINDOW_STYLE,
+                              CW_USEDEFAULT, CW_USEDEFAULT, outer.right, outer.bottom, nullptr,
+                              nullptr, instance, nullptr);
   if (hwnd == nullptr) {
     const DWORD code = GetLastError();
     CloseHandle(frameTimer);
@@ -532,6 +615,7 @@ DWORD WINAPI windowMain(void *title) {
   window = hwnd;
   reportStart(WINDOW_OPEN);
   runWindow(hwnd);
+  endPause();
   window = nullptr;
   CloseHandle(frameTimer);
   frameTimer = nullptr;

@@ -22,6 +22,7 @@ constexpr unsigned VK_DELETE = 0x2E;
 constexpr unsigned VK_A = 0x41;
 constexpr unsigned VK_Z = 0x5A;
 constexpr unsigned VK_F1 = 0x70;
+constexpr unsigned VK_F10 = 0x79;
 constexpr unsigned VK_F12 = 0x7B;
 
 // The keypad's Enter is VK_RETURN, and with NumLock off its digits and point arrive as the cursor
@@ -36,7 +37,7 @@ constexpr VirtualKeyName NAMED_KEYS[] = {
     {VK_TAB, KEY_TAB},       {VK_UP, KEY_UP},         {VK_DOWN, KEY_DOWN},
     {VK_LEFT, KEY_LEFT},     {VK_RIGHT, KEY_RIGHT},   {VK_HOME, KEY_HOME},
     {VK_END, KEY_END},       {VK_PRIOR, KEY_PAGE_UP}, {VK_NEXT, KEY_PAGE_DOWN},
-    {VK_INSERT, KEY_INSERT}, {VK_DELETE, KEY_DELETE},
+    {VK_INSERT, KEY_INSERT}, {VK_DELETE, KEY_DELETE}, {VK_F12, KEY_F12},
 };
 
 // The characters Windows makes of Esc (27), Enter (13, with Ctrl 10), Backspace (8, with Ctrl
@@ -56,7 +57,7 @@ int give(const TranslatedKey &key, uint8_t codes[2]) {
 int translateWin32Key(unsigned virtualKey, int modifiers, uint8_t codes[2]) {
   if (virtualKey >= VK_A && virtualKey <= VK_Z)
     return give(letterKeyCodes(char(virtualKey), modifiers), codes);
-  if (virtualKey >= VK_F1 && virtualKey <= VK_F12)
+  if (virtualKey >= VK_F1 && virtualKey <= VK_F10)
     return give(namedKeyCodes(NamedKey(KEY_F1 + int(virtualKey - VK_F1)), modifiers), codes);
   for (const VirtualKeyName &n : NAMED_KEYS)
     if (n.virtualKey == virtualKey) return give(namedKeyCodes(n.key, modifiers), codes);

@@ -6,7 +6,8 @@
 // Every key press gives exactly one set of codes, whichever message carries them:
 // - WM_KEYDOWN and WM_SYSKEYDOWN carry the keys with codes of their own: Esc, Enter, Backspace
 //   and Tab (whatever is held), the keys without a character (arrows, Home, End, PgUp, PgDn, Ins,
-//   Del, F1-F12, with Shift, Ctrl or Alt), Ctrl+letter and Alt+letter.
+//   Del, F1-F10 and F12, with Shift, Ctrl or Alt), Ctrl+letter and Alt+letter. F11 and Pause
+//   give nothing: they are the window's full-screen and pause keys.
 // - WM_CHAR and WM_SYSCHAR carry every other character, as the keyboard layout makes it: the
 //   control characters and the letters that follow those key presses give nothing there.
 // AltGr arrives as Ctrl and Alt together: a letter key then gives nothing on key down, and its

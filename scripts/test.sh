@@ -17,9 +17,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 jobs=${TEST_JOBS:-2}
 require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth libx11-6 libxtst6 libxdamage1 xdotool x11-utils python3 wmctrl openbox clang \
-  libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user emscripten \
-  chromium nodejs mingw-w64 wine wine64 nsis
+  xvfb xauth libx11-6 libxtst6 libxdamage1 xdotool x11-utils x11-xserver-utils python3 wmctrl \
+  openbox clang libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user \
+  emscripten chromium nodejs mingw-w64 wine wine64 nsis
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
 find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |

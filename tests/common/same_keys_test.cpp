@@ -91,8 +91,21 @@ TEST(SameKeys, KeysWithoutACharacter) {
     for (int m : MODIFIER_MIXES) expectSame({k.sym, "", k.page, k.virtualKey, 0, m});
   for (int f = 1; f <= 12; ++f)
     for (int m : MODIFIER_MIXES)
-      expectSame({f <= 10 ? SDLK_F1 + f - 1 : SDLK_F11 + f - 11, "", "F" + std::to_string(f),
-                  0x70u + unsigned(f) - 1, 0, m});
+      if (f != 11)
+        expectSame({f <= 10 ? SDLK_F1 + f - 1 : SDLK_F12, "", "F" + std::to_string(f),
+                    0x70u + unsigned(f) - 1, 0, m});
+}
+
+// F11 and Pause belong to the window (full screen, pause) or, around a page, to the browser.
+TEST(SameKeys, FullScreenAndPauseGiveNothing) {
+  for (int m : MODIFIER_MIXES) {
+    for (const Press &p :
+         {Press{SDLK_F11, "", "F11", 0x7A, 0, m}, Press{SDLK_PAUSE, "", "Pause", 0x13, 0, m}}) {
+      EXPECT_EQ(fromWindow(p), std::vector<int>{}) << p.pageKey << " modifiers " << m;
+      EXPECT_EQ(fromPage(p), std::vector<int>{}) << p.pageKey << " modifiers " << m;
+      EXPECT_EQ(fromWindows(p), std::vector<int>{}) << p.pageKey << " modifiers " << m;
+    }
+  }
 }
 
 // Windows follows these presses with the control character they make; SDL sends no text for them.

@@ -31,7 +31,8 @@ TEST(WebKeys, CharactersAndControlKeysGiveOneCode) {
       {"a", C, {1}},       {"z", C, {26}},      {"A", C | S, {1}},  {"m", C, {13}},
       {"@", C | A, {'@'}}, {"q", C | A, {'q'}}, {"€", 0, {}},       {"😀", 0, {}},
       {"Shift", S, {}},    {"Control", C, {}},  {"Dead", 0, {}},    {"Unidentified", 0, {}},
-      {"F13", 0, {}},      {"", 0, {}},         {"a", M, {}},       {"ArrowUp", M, {}},
+      {"F13", 0, {}},      {"F11", 0, {}},      {"F11", S, {}},     {"F11", A, {}},
+      {"Pause", 0, {}},    {"", 0, {}},         {"a", M, {}},       {"ArrowUp", M, {}},
       {"ab", 0, {}},       {"\xC3", 0, {}},     {"\x80", 0, {}},    {"\xC3\xA9\xA9", 0, {}},
   };
   for (const Case &c : cases) EXPECT_EQ(translate(c.key, c.modifiers), c.codes) << c.key;
@@ -39,16 +40,15 @@ TEST(WebKeys, CharactersAndControlKeysGiveOneCode) {
 
 TEST(WebKeys, KeysWithoutACharacterGiveZeroAndTheirModifiedSecondCode) {
   const Case cases[] = {
-      {"ArrowUp", 0, {0, 72}},      {"ArrowUp", S, {0, 72}},    {"ArrowUp", C, {0, 141}},
-      {"ArrowUp", A, {0, 152}},     {"ArrowLeft", 0, {0, 75}},  {"ArrowLeft", C, {0, 115}},
-      {"ArrowLeft", A, {0, 155}},   {"ArrowRight", 0, {0, 77}}, {"ArrowRight", C, {0, 116}},
-      {"ArrowRight", A, {0, 157}},  {"ArrowDown", 0, {0, 80}},  {"ArrowDown", C, {0, 145}},
-      {"ArrowDown", A, {0, 160}},   {"Home", 0, {0, 71}},       {"End", 0, {0, 79}},
-      {"PageUp", 0, {0, 73}},       {"PageDown", 0, {0, 81}},   {"Insert", 0, {0, 82}},
-      {"Delete", 0, {0, 83}},       {"F1", 0, {0, 59}},         {"F1", S, {0, 84}},
-      {"F1", C, {0, 94}},           {"F1", A, {0, 104}},        {"F10", 0, {0, 68}},
-      {"F11", 0, {0, 133}},         {"F12", 0, {0, 134}},       {"F12", A, {0, 140}},
-      {"ArrowUp", C | A, {0, 152}},
+      {"ArrowUp", 0, {0, 72}},     {"ArrowUp", S, {0, 72}},    {"ArrowUp", C, {0, 141}},
+      {"ArrowUp", A, {0, 152}},    {"ArrowLeft", 0, {0, 75}},  {"ArrowLeft", C, {0, 115}},
+      {"ArrowLeft", A, {0, 155}},  {"ArrowRight", 0, {0, 77}}, {"ArrowRight", C, {0, 116}},
+      {"ArrowRight", A, {0, 157}}, {"ArrowDown", 0, {0, 80}},  {"ArrowDown", C, {0, 145}},
+      {"ArrowDown", A, {0, 160}},  {"Home", 0, {0, 71}},       {"End", 0, {0, 79}},
+      {"PageUp", 0, {0, 73}},      {"PageDown", 0, {0, 81}},   {"Insert", 0, {0, 82}},
+      {"Delete", 0, {0, 83}},      {"F1", 0, {0, 59}},         {"F1", S, {0, 84}},
+      {"F1", C, {0, 94}},          {"F1", A, {0, 104}},        {"F10", 0, {0, 68}},
+      {"F12", 0, {0, 134}},        {"F12", A, {0, 140}},       {"ArrowUp", C | A, {0, 152}},
   };
   for (const Case &c : cases)
     EXPECT_EQ(translate(c.key, c.modifiers), c.codes) << c.key << " " << c.modifiers;
@@ -63,10 +63,9 @@ TEST(WebKeys, AltLettersGiveTheClassicRowCodes) {
 }
 
 TEST(WebKeys, NoSecondCodeIsEverEsc) {
-  const char *names[] = {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home",
-                         "End",     "PageUp",    "PageDown",  "Insert",     "Delete",
-                         "F1",      "F5",        "F9",        "F10",        "F11",
-                         "F12",     "a",         "k",         "x"};
+  const char *names[] = {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End",
+                         "PageUp",  "PageDown",  "Insert",    "Delete",     "F1",   "F5",
+                         "F9",      "F10",       "F12",       "a",          "k",    "x"};
   for (const char *name : names)
     for (int modifiers = 0; modifiers < 8; ++modifiers) {
       const std::vector<int> codes = translate(name, modifiers);

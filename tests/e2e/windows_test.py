@@ -17,6 +17,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import xshot
@@ -48,11 +49,11 @@ def run_windows(program, *arguments):
         raise RuntimeError(f"{program} failed with {result.returncode}: {result.stderr}")
 
 
-def reference(program, keys):
-    """The memory backend's picture at every key wait of program with TICKS and keys (codes, or
+def reference(program, keys, ticks=TICKS):
+    """The memory backend's picture at every key wait of program with ticks and keys (codes, or
     "0:SECOND" for a two-code key), and its exit code when it ended within them."""
     with tempfile.TemporaryDirectory() as folder:
-        run_windows(program, TICKS, windows_path(folder), *keys)
+        run_windows(program, ticks, windows_path(folder), *keys)
         pictures = []
         while os.path.exists(os.path.join(folder, f"stage-{len(pictures)}.rgb")):
             with open(os.path.join(folder, f"stage-{len(pictures)}.rgb"), "rb") as f:
@@ -60,17 +61,6 @@ def reference(program, keys):
         ended = os.path.join(folder, "ended")
         code = int(open(ended).read()) if os.path.exists(ended) else None
     return pictures, code
-
-
-def enlarged(image, multiple):
-    """The picture with every pixel made a square of multiple x multiple pixels."""
-    width = image.width * multiple
-    rows = []
-    for y in range(image.height):
-        row = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
-        wide = b"".join(row[i:i + 3] * multiple for i in range(0, len(row), 3))
-        rows.append(wide * multiple)
-    return xshot.Image(width, image.height * multiple, b"".join(rows))
 
 
 def set_scale(dpi):
@@ -238,10 +228,80 @@ class WindowsPrograms(xshot.ProgramCase):
             with self.subTest(dpi=dpi):
                 set_scale(dpi)
                 program, wid = self.start(ORBILAN_FIXED_TICKS, "ORBILAN", TICKS)
-                self.assert_shows(wid, enlarged(expected[0], multiple), f"scale-{dpi}")
+                self.assert_shows(wid, xshot.scaled(expected[0], multiple), f"scale-{dpi}")
                 self.assertEqual(xshot.geometry(wid).x, (screen_width - multiple * WIDTH) // 2)
                 xshot.send_keys(wid, ["Escape", "Escape"])
                 self.assert_ended(program, wid)
+
+    def test_f11_gives_the_whole_screen_and_the_window_back(self):
+        screen = xshot.screen_size()
+        multiple = min(screen[0] // WIDTH, screen[1] // HEIGHT)
+
+        def full(image):
+            return xshot.scaled(image, multiple, *screen)
+
+        # In full screen: Down, which moves the disc in this maze, the close request, which the
+        # walk takes no notice of, Esc for the way, a key, and Esc at the end.
+        expected, code = reference(REFERENCE_SINUARO, ["0:80", "0:107", "27", "32", "27"])
+        self.assertEqual((len(expected), code), (5, 0))
+        self.assertNotEqual(expected[1], expected[0], "Down does not move the disc")
+        program, wid = self.start(SINUARO_FIXED_TICKS, "SINUARO", TICKS)
+        self.assert_shows(wid, expected[0], "window")
+        self.settle(program, wid)
+        window = xshot.geometry(wid)
+        waiting = program.main_thread_wakeups()
+        xshot.send_keys(wid, ["F11"])
+        self.assert_shows(wid, full(expected[0]), "full-screen")
+        self.assertEqual(xshot.geometry(wid), (0, 0) + screen)
+        # Neither F11 nor Pause is a key to the program: the walk still waits for its first.
+        xshot.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(xshot.find_window("SINUARO (paused)", program.pid, 30))
+        xshot.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(xshot.find_window("SINUARO", program.pid, 30))
+        self.assertEqual(program.main_thread_wakeups(), waiting, "F11 or Pause gave a key")
+        self.act(program, wid, press("Down"))
+        self.assert_shows(wid, full(expected[1]), "walk")
+        xshot.send_keys(wid, ["F11"])
+        self.assert_shows(wid, expected[1], "window-again")
+        self.assertEqual(xshot.geometry(wid), window)
+        xshot.send_keys(wid, ["F11"])
+        self.assert_shows(wid, full(expected[1]), "full-screen-again")
+        for stage, action in ((2, close_box), (3, press("Escape")), (4, press("space"))):
+            self.act(program, wid, action)
+            self.assert_shows(wid, full(expected[stage]), f"stage-{stage}")
+        xshot.send_keys(wid, ["Escape"])
+        self.assert_ended(program, wid)
+
+    def test_pause_stops_a_growth_and_keeps_the_keys(self):
+        # With this seed the second maze has cell size 5, whose growth takes a second; each arrow
+        # typed while paused moves the disc, Up only from where the two Rights leave it.
+        ticks, moves = 13, ["Right", "Right", "Up"]
+        expected, _ = reference(REFERENCE_SINUARO, ["27", "32", "32", "0:77", "0:77", "0:72"],
+                                ticks)
+        program, wid = self.start(SINUARO_FIXED_TICKS, "SINUARO", ticks)
+        self.settle(program, wid)
+        traced = self.keys(program, wid, "Escape")
+        self.keys(program, wid, "space")
+        since = program.main_thread_wakeups()
+        xshot.send_keys(wid, ["space"])
+        deadline = time.monotonic() + 60
+        while xshot.screenshot(wid) == traced:
+            self.assertLess(time.monotonic(), deadline, "the new maze did not start")
+        xshot.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(xshot.find_window("SINUARO (paused)", program.pid, 30),
+                             "the title does not say paused")
+        parked = program.parked()
+        self.assertIsNotNone(parked, "the program's thread did not come to rest")
+        paused = xshot.screenshot(wid)
+        self.assertNotEqual(paused, expected[3], "the growth was over before Pause")
+        xshot.send_keys(wid, moves)
+        self.assertEqual(xshot.screenshot(wid), paused, "the picture changed while paused")
+        self.assertEqual(program.main_thread(), parked, "the program's thread woke while paused")
+        xshot.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(xshot.find_window("SINUARO", program.pid, 30))
+        shot = self.settle(program, wid, since)
+        if shot != expected[6]:
+            self.fail(xshot.explain_mismatch(shot, expected[6], "after-the-pause"))
 
     def test_frontier_overflow_closes_the_window_with_exit_code_1(self):
         program, wid = self.start(OVERFLOW_PROBE, "OVERFLOW PROBE")

@@ -192,6 +192,29 @@ class Program:
         (a key, for a program waiting in ReadKey) has woken it."""
         return status_number(self.pid, "voluntary_ctxt_switches")
 
+    def main_thread(self):
+        """The main thread's state letter, how often it has blocked so far, and the CPU time it
+        has used, in nanoseconds."""
+        task = f"/proc/{self.pid}/task/{self.pid}"
+        with open(f"{task}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open(f"{task}/schedstat") as f:
+            cpu = int(f.read().split()[0])
+        return state, status_number(f"{self.pid}/task/{self.pid}", "voluntary_ctxt_switches"), cpu
+
+    def parked(self, timeout=30):
+        """Waits until the main thread is blocked and has not woken for IDLE_AT_LEAST seconds,
+        longer than any sleep of the pacing (a display frame); returns its main_thread() then,
+        or None when that does not come in time."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            before = self.main_thread()
+            time.sleep(IDLE_AT_LEAST)
+            after = self.main_thread()
+            if before[0] == "S" and after == before:
+                return after
+        return None
+
     def activity(self):
         """The state of the main thread and of the window thread (where the program has one):
         for each, its state letter ("S" while blocked, "R" while it runs or may run) and how often
@@ -1244,6 +1267,25 @@ def idle_picture(program, wid, since=None, timeout=60):
                 return second
         time.sleep(0.01)
     return None
+
+
+def scaled(image, scale, width=None, height=None):
+    """image with each pixel a square of scale x scale pixels, as a window shows it at that
+    scale, centred on black in width x height (by default exactly its own size)."""
+    wide, high = image.width * scale, image.height * scale
+    width, height = width or wide, height or high
+    left, top = (width - wide) // 2, (height - high) // 2
+    out = bytearray(width * height * 3)
+    for y in range(image.height):
+        row = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
+        big = bytearray(wide * 3)
+        for copy in range(scale):
+            for channel in range(3):
+                big[copy * 3 + channel::3 * scale] = row[channel::3]
+        for copy in range(scale):
+            start = ((top + y * scale + copy) * width + left) * 3
+            out[start:start + wide * 3] = big
+    return Image(width, height, out)
 
 
 def black_picture(width=800, height=600):
