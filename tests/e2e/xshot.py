@@ -1002,9 +1002,14 @@ class ProgramCase(unittest.TestCase):
         """Starts a program and finds its window; returns both."""
         program = Program(argv, env=env)
         self.programs.append(program)
-        wid = find_window(title, program.pid, self.START_TIMEOUT)
-        self.assertIsNotNone(wid, f"no viewable window titled {title!r}; "
-                                  f"stderr: {program.stderr()}")
+        # Looked for a second at a time, so that a program that ends before its window shows
+        # says so at once, with how it ended, instead of after the whole wait.
+        deadline = time.monotonic() + self.START_TIMEOUT
+        wid = None
+        while wid is None and program.process.poll() is None and time.monotonic() < deadline:
+            wid = find_window(title, program.pid, 1)
+        self.assertIsNotNone(wid, f"no viewable window titled {title!r}; exit status "
+                                  f"{program.process.poll()}; stderr: {program.stderr()}")
         return program, wid
 
     def settle(self, program, wid, since=None, timeout=60):
