@@ -285,29 +285,10 @@ class Pause(ScreenCase):
         self.settle(program, wid)
         for key in keys:
             traced = self.keys(program, wid, key)
-        # The second maze (cell size 5) starts growing; Pause as soon as it shows.
-        since = program.main_thread_wakeups()
-        xshot.send_keys(wid, ["space"])
-        deadline = time.monotonic() + 30
-        while xshot.screenshot(wid) == traced:
-            self.assertLess(time.monotonic(), deadline, "the new maze did not start")
-        xshot.send_keys(wid, ["Pause"])
-        self.assertIsNotNone(xshot.find_window("SINUARO (paused)", program.pid, 30),
-                             "the title does not say paused")
-        parked = program.parked()
-        self.assertIsNotNone(parked, "the program's thread did not come to rest")
-        paused = xshot.screenshot(wid)
-        self.assertNotEqual(paused, xshot.scaled(stages[3], 2), "the growth was over before Pause")
-
-        # Keys typed meanwhile wait: the thread stays asleep, unwoken, and the picture still.
-        xshot.send_keys(wid, moves)
-        self.assertEqual(xshot.screenshot(wid), paused, "the picture changed while paused")
-        self.assertEqual(program.main_thread(), parked, "the program's thread woke while paused")
-
-        xshot.send_keys(wid, ["Pause"])
-        self.assertIsNotNone(xshot.find_window("SINUARO", program.pid, 30))
+        # The second maze (cell size 5) grows, paused as soon as it shows.
+        shot = self.pause_a_growth(program, wid, "SINUARO", traced, "space", moves,
+                                   xshot.scaled(stages[3], 2))
         # The maze as an unpaused run grows it, and the disc where the keys take it in turn.
-        shot = self.settle(program, wid, since)
         self.assert_shows(shot, xshot.scaled(stages[3 + len(moves)], 2), "after-the-pause")
 
 

@@ -17,7 +17,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import xshot
@@ -282,24 +281,7 @@ class WindowsPrograms(xshot.ProgramCase):
         self.settle(program, wid)
         traced = self.keys(program, wid, "Escape")
         self.keys(program, wid, "space")
-        since = program.main_thread_wakeups()
-        xshot.send_keys(wid, ["space"])
-        deadline = time.monotonic() + 60
-        while xshot.screenshot(wid) == traced:
-            self.assertLess(time.monotonic(), deadline, "the new maze did not start")
-        xshot.send_keys(wid, ["Pause"])
-        self.assertIsNotNone(xshot.find_window("SINUARO (paused)", program.pid, 30),
-                             "the title does not say paused")
-        parked = program.parked()
-        self.assertIsNotNone(parked, "the program's thread did not come to rest")
-        paused = xshot.screenshot(wid)
-        self.assertNotEqual(paused, expected[3], "the growth was over before Pause")
-        xshot.send_keys(wid, moves)
-        self.assertEqual(xshot.screenshot(wid), paused, "the picture changed while paused")
-        self.assertEqual(program.main_thread(), parked, "the program's thread woke while paused")
-        xshot.send_keys(wid, ["Pause"])
-        self.assertIsNotNone(xshot.find_window("SINUARO", program.pid, 30))
-        shot = self.settle(program, wid, since)
+        shot = self.pause_a_growth(program, wid, "SINUARO", traced, "space", moves, expected[3])
         if shot != expected[6]:
             self.fail(xshot.explain_mismatch(shot, expected[6], "after-the-pause"))
 

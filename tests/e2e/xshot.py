@@ -1030,6 +1030,32 @@ class ProgramCase(unittest.TestCase):
     def keys(self, program, wid, *keys):
         return self.act(program, wid, send_keys, list(keys))
 
+    def pause_a_growth(self, program, wid, title, shown, key, moves, grown):
+        """Types key, which starts a growth after the picture shown, and Pause as soon as the
+        picture changes. Checks that the title says so, that the program's thread comes to rest
+        short of the grown picture and stays asleep, the picture still, while moves are typed,
+        and that Pause again gives the title back. Returns the picture once the program next
+        waits for a key."""
+        since = program.main_thread_wakeups()
+        send_keys(wid, [key])
+        deadline = time.monotonic() + 60
+        while screenshot(wid) == shown:
+            self.assertLess(time.monotonic(), deadline, "the growth did not start")
+        send_keys(wid, ["Pause"])
+        self.assertIsNotNone(find_window(f"{title} (paused)", program.pid, 30),
+                             "the title does not say paused")
+        parked = program.parked()
+        self.assertIsNotNone(parked, "the program's thread did not come to rest")
+        paused = screenshot(wid)
+        self.assertNotEqual(paused, grown, "the growth was over before Pause")
+        # Keys typed meanwhile wait: the thread stays asleep, unwoken, and the picture still.
+        send_keys(wid, moves)
+        self.assertEqual(screenshot(wid), paused, "the picture changed while paused")
+        self.assertEqual(program.main_thread(), parked, "the program's thread woke while paused")
+        send_keys(wid, ["Pause"])
+        self.assertIsNotNone(find_window(title, program.pid, 30), "the title is not given back")
+        return self.settle(program, wid, since)
+
     def assert_ended(self, program, wid):
         """The program has ended with exit code 0, its window gone and nothing written."""
         self.assertEqual(program.wait(30), 0, program.stderr())
