@@ -181,7 +181,9 @@ void CloseGraph() {
 void ClearDevice() {
   noteCall("ClearDevice", {});
   beginDrawing();
-  canvasClear(canvas);
+  // A canvas untouched since InitGraph is black, and so is what shows it: clearing it again would
+  // only mark every tile, and have the first frame convert and put the whole picture.
+  if (!canvasBlank) canvasClear(canvas);
   endDrawing();
 }
 

@@ -4,22 +4,14 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  expectNoProblems, expectPicture, launchBrowser, openPage, pressKey, referenceFor, settled,
-  startServer,
+  expectNoProblems, expectPicture, openPage, pressKey, referenceFor, settled, startServer,
+  setUpPages,
 } from './harness.mjs';
 
-let browser;
-
-before(async () => {
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-});
+const shared = setUpPages({ server: false });
 
 const site = process.env.WEB_SITE;
 
@@ -32,7 +24,7 @@ function pngSize(bytes) {
 test('the manifest, linked from every page, with its icons; nothing missing to install', async () => {
   // The browser's own profile: an incognito context cannot install anything.
   const server = await startServer();
-  const context = browser.defaultBrowserContext();
+  const context = shared.browser.defaultBrowserContext();
   try {
     for (const name of ['index.html', 'orbilan.html', 'sinuaro.html']) {
       const page = await openPage(context, `${server.origin}/${name}`);
@@ -123,7 +115,7 @@ async function playRound(context, origin, program) {
 
 test('after one visit, both programs load and play a whole round with the network gone', async () => {
   const server = await startServer();
-  const context = await browser.createBrowserContext();
+  const context = await shared.browser.createBrowserContext();
   try {
     const first = await openPage(context, `${server.origin}/orbilan.html`);
     await settled(first);
@@ -147,7 +139,7 @@ test('after one visit, both programs load and play a whole round with the networ
 test('a new version replaces the old files on the next visit with the network, the old cache goes', async () => {
   const changed = {};
   const server = await startServer(changed);
-  const context = await browser.createBrowserContext();
+  const context = await shared.browser.createBrowserContext();
   try {
     const page = await openPage(context, `${server.origin}/index.html`);
     await cached(page);

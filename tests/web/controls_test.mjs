@@ -3,25 +3,14 @@
 // its state and giving the keys back to the program once used; their names and focus rings; and
 // a page that no control or program key scrolls.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  KnownDevices, canvasDigest, expectNoProblems, expectPicture, held, launchBrowser, openPage, press,
-  pressKey, referenceFor, settled, startServer, until,
+  KnownDevices, canvasDigest, expectNoProblems, expectPicture, held, openPage, press, pressKey,
+  referenceFor, settled, until, setUpPages,
 } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.server.close();
-});
+const shared = setUpPages();
 
 const calls = (page) => page.evaluate(() => window.pageState.drawingCalls);
 
@@ -64,7 +53,7 @@ async function finish(page, expected) {
 
 test('by mouse: each control works, shows its state and hands the keys back', async () => {
   const expected = referenceFor('sinuaro', 13, NAMES);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 1400, height: 900 } });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 1400, height: 900 } });
   await intoGrowth(page, expected);
   await page.click('#pause');
   await held(page);
@@ -106,7 +95,7 @@ test('by mouse: each control works, shows its state and hands the keys back', as
 
 test('by keyboard: Tab to each control, Enter or Space on it, then the keys go to the program', async () => {
   const expected = referenceFor('sinuaro', 13, NAMES);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13 });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13 });
   for (let i = 0; i < 2; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
     await pressKey(page, NAMES[i]);
@@ -173,7 +162,7 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
 
 test('the Pause key pauses and resumes, and gives the program no key', async () => {
   const expected = referenceFor('sinuaro', 13, NAMES);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13 });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13 });
   await intoGrowth(page, expected);
   const keys = await page.evaluate(() => window.pageState.keys);
   await press(page, 'Pause');
@@ -190,7 +179,7 @@ test('by touch: the controls on a phone, and the program\'s buttons after them',
   // Space, as any key other than Esc, starts the second maze where a keyboard would use x.
   const names = ['esc', 'space', 'space', 'right', 'down'];
   const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, device: KnownDevices['Pixel 5'] });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, device: KnownDevices['Pixel 5'] });
   await expectPicture(page, expected.stages[0], 'stage 0');
   for (const [i, key] of [[0, 'Escape'], [1, ' ']]) {
     await page.tap(`#touch button[data-key="${key}"]`);
@@ -223,7 +212,7 @@ test('by touch: the controls on a phone, and the program\'s buttons after them',
 
 test('every control has a name, and none of them nor the program\'s keys scroll the page', async () => {
   // A window short enough for the page to scroll, with the help open below the picture.
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 900, height: 560 } });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 900, height: 560 } });
   await settled(page);
   const tree = await page.accessibility.snapshot({ interestingOnly: true });
   const names = [];

@@ -1,6 +1,6 @@
 // What the page tests and the page figures share: a static file server for the built site, one
-// headless Chromium (always closed, also when a test fails), pages that record their console
-// errors, and the memory backend's reference pictures.
+// headless Chromium (always closed, also when a test fails), each test file's set-up of both,
+// pages that record their console errors, and the memory backend's reference pictures.
 //
 // Environment: WEB_SITE (the built site), WEB_NODE_MODULES (where puppeteer-core is installed),
 // WEB_REFERENCE_ORBILAN and WEB_REFERENCE_SINUARO (the reference programs), WEB_SCRATCH (a
@@ -11,6 +11,7 @@ import { createReadStream, existsSync, mkdtempSync, readFileSync } from 'node:fs
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 const require = createRequire(path.join(process.env.WEB_NODE_MODULES, 'node_modules'));
 const puppeteer = require('puppeteer-core');
@@ -66,6 +67,26 @@ export async function launchBrowser() {
 }
 
 export const KnownDevices = puppeteer.KnownDevices;
+
+// A test file's set-up: one browser and, unless server is false (tests that start servers of
+// their own), one server for the site, started before the file's tests and stopped after them,
+// also when a test failed or the set-up itself stopped half way. Returns the shared browser,
+// server and the server's origin, filled in once the file's tests start.
+export function setUpPages({ server = true } = {}) {
+  const shared = { browser: null, server: null, origin: null };
+  before(async () => {
+    if (server) {
+      shared.server = await startServer();
+      shared.origin = shared.server.origin;
+    }
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.server) await shared.server.stop();
+  });
+  return shared;
+}
 
 // Opens url in a new page of browser (or of a browser context); ticks, when given, fixes the
 // program's seed before it starts.

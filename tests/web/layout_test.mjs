@@ -3,25 +3,14 @@
 // pixel ratio changes while the program draws; the touch buttons on a phone, upright and on its
 // side; and a tab hidden and shown again, or left for another window, while the program works.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  KnownDevices, countScheduling, expectNoProblems, held, expectPicture, launchBrowser, openPage, press,
-  pressKey, referenceFor, scheduledOver, settled, startServer, until,
+  KnownDevices, countScheduling, expectNoProblems, held, expectPicture, openPage, press, pressKey,
+  referenceFor, scheduledOver, settled, until, setUpPages,
 } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.server.close();
-});
+const shared = setUpPages();
 
 // Where the picture is: its box in CSS pixels, the window, scrolling and zoom, the touch buttons'
 // boxes, and how the canvas is scaled.
@@ -117,7 +106,7 @@ test('the picture is centred at the largest whole multiple of screen pixels that
     { viewport: { width: 2048, height: 1536, deviceScaleFactor: 1.5 }, times: 3 },
   ];
   for (const c of cases) {
-    const page = await openPage(browser, `${server.origin}/orbilan.html`, { viewport: c.viewport });
+    const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, { viewport: c.viewport });
     await settled(page);
     const m = await expectWhole(page, c.times, JSON.stringify(c.viewport));
     assert.equal(m.touch, false, 'touch buttons without a touch screen');
@@ -128,7 +117,7 @@ test('the picture is centred at the largest whole multiple of screen pixels that
 });
 
 test('in a window narrower than the picture, the picture fills its width, smoothly scaled', async () => {
-  const page = await openPage(browser, `${server.origin}/orbilan.html`, { viewport: { width: 700, height: 900 } });
+  const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, { viewport: { width: 700, height: 900 } });
   await settled(page);
   const m = await measure(page);
   // The page's padding of 8 pixels each side.
@@ -142,7 +131,7 @@ test('in a window narrower than the picture, the picture fills its width, smooth
 test('resizing the window and changing the pixel ratio while a maze grows: sharp and exact', async () => {
   const names = ['esc', 'space', 'x'];
   const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 900, height: 760 } });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 900, height: 760 } });
   for (let i = 0; i < 2; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
     await pressKey(page, names[i]);
@@ -185,7 +174,7 @@ for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini land
     const taps = ['ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowRight', 'Escape', ' '];
     const names = ['right', 'right', 'down', 'right', 'esc', 'space'];
     const expected = referenceFor('sinuaro', 7, names);
-    const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 7, device: KnownDevices[device] });
+    const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7, device: KnownDevices[device] });
     await expectPicture(page, expected.stages[0], 'start');
     const m = await measure(page);
     assert.equal(m.touch, true, 'no touch buttons');
@@ -224,7 +213,7 @@ test('a phone turned on its side and back while a maze grows: the pad moves, the
   const names = ['esc', 'space', 'space'];
   const expected = referenceFor('sinuaro', 13, names);
   const upright = KnownDevices['Pixel 5'];
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, device: upright });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, device: upright });
   const taps = ['Escape', ' ', ' '];
   for (let i = 0; i < 2; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
@@ -258,8 +247,8 @@ test('a phone turned on its side and back while a maze grows: the pad moves, the
 // Opens a second tab over page, so that page is hidden, for ms milliseconds; returns what page
 // scheduled and drew meanwhile.
 async function hiddenFor(page, ms) {
-  const other = await browser.newPage();
-  await other.goto(`${server.origin}/index.html`);
+  const other = await shared.browser.newPage();
+  await other.goto(`${shared.origin}/index.html`);
   await other.bringToFront();
   await until(page, () => document.visibilityState === 'hidden', null, { polling: 50 });
   const hidden = await scheduledOver(page, ms);
@@ -273,7 +262,7 @@ test('a tab hidden while a maze grows, a trace runs or the program waits goes on
   const names = ['esc', 'space', 'x', 'right', 'down', 'esc', 'x', 'space'];
   // Stages: 3 the second maze grown, 5 the walk after Right and Down, 6 the trace, 8 a third maze.
   const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, beforeLoad: countScheduling });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, beforeLoad: countScheduling });
   for (let i = 0; i < 2; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
     await pressKey(page, names[i]);
@@ -315,7 +304,7 @@ test('a tab hidden while a maze grows, a trace runs or the program waits goes on
 test('focus leaving the page with a key held: no key stuck or repeated, the program keeps its state', async () => {
   const names = ['esc', 'space', 'x', 'right', 'down', 'right'];
   const expected = referenceFor('sinuaro', 7, names);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 7 });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7 });
   for (let i = 0; i < 3; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
     await pressKey(page, names[i]);
@@ -323,7 +312,7 @@ test('focus leaving the page with a key held: no key stuck or repeated, the prog
   await expectPicture(page, expected.stages[3], 'stage 3');
   // Right goes down, and the focus goes to another window before it comes up.
   await page.keyboard.down('ArrowRight');
-  const other = await browser.newPage();
+  const other = await shared.browser.newPage();
   await other.bringToFront();
   await until(page, () => !document.hasFocus(), null, { polling: 50 });
   await page.bringToFront();

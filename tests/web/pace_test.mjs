@@ -3,25 +3,14 @@
 // while paused wait their turn; a paused page schedules nothing; and at twice the normal pace the
 // maze is drawn at 40,000 calls a second.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  canvasDigest, countScheduling, expectNoProblems, expectPicture, held, launchBrowser, openPage,
-  press, pressKey, referenceFor, scheduledOver, settled, startServer, until,
+  canvasDigest, countScheduling, expectNoProblems, expectPicture, held, openPage, press, pressKey,
+  referenceFor, scheduledOver, settled, until, setUpPages,
 } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.server.close();
-});
+const shared = setUpPages();
 
 const calls = (page) => page.evaluate(() => window.pageState.drawingCalls);
 
@@ -33,7 +22,7 @@ const frameCalls = (quarters) => Math.floor((20000 * quarters) / 4 / 60);
 // every stage and returns how long each stage's drawing took, on the page's clock.
 async function playAtSpeed(ticks, names, quarters) {
   const expected = referenceFor('sinuaro', ticks, names);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks });
   await settled(page);
   await page.select('#speed', String(quarters));
   const took = [];
@@ -89,7 +78,7 @@ test('pauses and steps in the middle of a growth and of a trace leave every stag
   // Seed 13's second maze, of cell size 5: over 20,000 calls to grow and as many to trace.
   const names = ['esc', 'space', 'x', 'esc', 'x', 'space'];
   const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13 });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13 });
   for (let i = 0; i < 2; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
     await pressKey(page, names[i]);
@@ -129,7 +118,7 @@ test('pauses and steps in the middle of a growth and of a trace leave every stag
 test('keys typed while paused wait their turn, ReadKey takes them, the drawing waits', async () => {
   const names = ['esc', 'space', 'x', 'right', 'down', 'right'];
   const expected = referenceFor('sinuaro', 7, names);
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 7 });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7 });
   for (let i = 0; i < 3; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
     await pressKey(page, names[i]);
@@ -149,7 +138,7 @@ test('keys typed while paused wait their turn, ReadKey takes them, the drawing w
 });
 
 test('a paused page schedules no timer and no animation frame', async () => {
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, { ticks: 13, beforeLoad: countScheduling });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, beforeLoad: countScheduling });
   await settled(page);
   await press(page, 'Escape');
   await settled(page);
@@ -186,7 +175,7 @@ test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 
   // Each time the drawing wakes from a sleep, the page's clock and the calls drawn so far. The
   // pacing rule sleeps until the moment its budget is spent, so these lie on a line whose slope is
   // the rate, whatever the start and the end of a stretch.
-  const page = await openPage(browser, `${server.origin}/sinuaro.html`, {
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
     ticks: 13,
     beforeLoad: () => {
       window.wakes = [];

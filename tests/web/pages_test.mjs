@@ -3,25 +3,14 @@
 // seed and keys; plus the waiting page's silence, the ended page, starting again and the index.
 // Run by scripts/web-test.sh (node --test), with the other *_test.mjs files here.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  canvasDigest, countScheduling, expectNoProblems, expectPicture, launchBrowser, openPage,
-  press, pressKey, referenceFor, scheduledOver, settled, startServer,
+  canvasDigest, countScheduling, expectNoProblems, expectPicture, openPage, press, pressKey,
+  referenceFor, scheduledOver, settled, setUpPages,
 } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.server.close();
-});
+const shared = setUpPages();
 
 async function expectEnded(page) {
   assert.equal(await settled(page), true, 'the program did not end');
@@ -41,7 +30,7 @@ async function expectEnded(page) {
 // during(page, name, index) may return a promise to run while that key's stage is being drawn.
 async function play(program, ticks, names, { during } = {}) {
   const expected = referenceFor(program, ticks, names);
-  const page = await openPage(browser, `${server.origin}/${program}.html`, { ticks });
+  const page = await openPage(shared.browser, `${shared.origin}/${program}.html`, { ticks });
   for (let i = 0; i < names.length; ++i) {
     await expectPicture(page, expected.stages[i], `${program}, stage ${i} (before ${names[i]})`);
     await pressKey(page, names[i]);
@@ -84,7 +73,7 @@ test('sinuaro: the walk, the trace, a new maze growing in several pictures, Esc 
 });
 
 test('a page waiting for a key schedules no timer and no animation frame', async () => {
-  const page = await openPage(browser, `${server.origin}/orbilan.html`, { beforeLoad: countScheduling });
+  const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, { beforeLoad: countScheduling });
   await settled(page);
   // The measurement itself: a few seconds of waiting, counted.
   assert.deepEqual(await scheduledOver(page, 3000), { scheduled: 0, frames: 0, drawingCalls: 0 });
@@ -99,7 +88,7 @@ test('a page waiting for a key schedules no timer and no animation frame', async
 });
 
 test('the ended notice over the picture starts the program afresh', async () => {
-  const page = await openPage(browser, `${server.origin}/orbilan.html`);
+  const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`);
   await settled(page);
   await press(page, 'Space');
   await settled(page);
@@ -121,7 +110,7 @@ test('the ended notice over the picture starts the program afresh', async () => 
 });
 
 test('the index page shows and links both programs', async () => {
-  const page = await openPage(browser, `${server.origin}/index.html`);
+  const page = await openPage(shared.browser, `${shared.origin}/index.html`);
   await page.waitForFunction(() => [...document.images].every((i) => i.complete));
   const shown = await page.$$eval('.program', (sections) => sections.map((s) => ({
     link: s.querySelector('a.open').getAttribute('href'),
