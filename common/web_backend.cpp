@@ -6,6 +6,7 @@
 // controls. No timers while waiting.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -106,10 +107,10 @@ void backendOpen(const char *title) {
     paletteWords[i] = uint32_t(palette[i].r) | uint32_t(palette[i].g) << 8 |
                       uint32_t(palette[i].b) << 16 | 0xFF000000u;
   // The page's new canvas is black, as the shared canvas is now: its first frame need convert and
-  // put only what the program draws from here on. The picture is not made black first: filling
-  // its 2 MB would have the system hand over every page of it before the first picture. Where a
-  // rectangle the page puts holds tiles not converted since, their zeros leave the canvas
-  // transparent there, over its black background.
+  // put only what the program draws from here on. The picture is made black too, since a
+  // rectangle the page puts may hold tiles not converted since: left at zero, their pixels would
+  // be transparent, which an opaque canvas shows as white, not as its black background.
+  std::fill(&picture[0][0], &picture[0][0] + CANVAS_WIDTH * CANVAS_HEIGHT, paletteWords[0]);
   canvasForgetChanges(sharedCanvas());
   static_assert(sizeof(DirtyRect::x1) == 4, "the page reads the rectangles as 32-bit integers");
   pageOpen(title, &picture[0][0], CANVAS_WIDTH, CANVAS_HEIGHT, keyText, int(sizeof keyText),

@@ -153,22 +153,28 @@ export async function scheduledOver(page, ms) {
   return { scheduled: after[0] - before[0], frames: after[1] - before[1], drawingCalls: after[2] - before[2] };
 }
 
-// The canvas read back with getImageData, as RGB.
+// The canvas read back with getImageData, as RGB. Every pixel must be opaque: one that is not
+// shows on screen as something other than its RGB (white, in an opaque canvas), so its RGB alone
+// would compare equal to a picture the page does not show.
 export async function canvasRgb(page) {
-  const base64 = await page.evaluate(() => {
+  const { base64, clear, first } = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let text = '';
+    let clear = 0;
+    let first = null;
     const chunk = [];
     for (let i = 0; i < data.length; i += 4) {
+      if (data[i + 3] !== 255 && clear++ === 0) first = [(i / 4) % canvas.width, Math.floor(i / 4 / canvas.width)];
       chunk.push(data[i], data[i + 1], data[i + 2]);
       if (chunk.length >= 3 * 4096) {
         text += String.fromCharCode(...chunk);
         chunk.length = 0;
       }
     }
-    return btoa(text + String.fromCharCode(...chunk));
+    return { base64: btoa(text + String.fromCharCode(...chunk)), clear, first };
   });
+  if (clear !== 0) throw new Error(`${clear} pixels of the canvas are not opaque, the first at (${first})`);
   return Buffer.from(base64, 'base64');
 }
 
@@ -180,7 +186,7 @@ export function canvasDigest(page) {
     let h1 = 0x811c9dc5;
     let h2 = 0;
     for (let i = 0; i < data.length; i += 4) {
-      h1 = Math.imul(h1 ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16), 16777619);
+      h1 = Math.imul(h1 ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16) ^ (data[i + 3] << 24), 16777619);
       h2 = (h2 + data[i] + data[i + 1] + data[i + 2]) | 0;
     }
     return `${h1 >>> 0}-${h2}`;
