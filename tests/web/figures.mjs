@@ -8,7 +8,8 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import {
-  countScheduling, held, launchBrowser, openPage, press, scheduledOver, settled, startServer, until,
+  countScheduling, drawingRate, held, launchBrowser, openPage, press, recordWakes, scheduledOver,
+  settled, startServer, until,
 } from './harness.mjs';
 
 const LOADS = Number(process.env.WEB_BENCH_LOADS || 11);
@@ -86,14 +87,7 @@ try {
   // measures it: the slope of the calls drawn at each of the drawing's wake-ups.
   const maze = await openPage(browser, `${server.origin}/sinuaro.html`, {
     ticks: 13,
-    beforeLoad: [() => {
-      window.wakes = [];
-      const original = window.setTimeout;
-      window.setTimeout = (callback, ...rest) => original(() => {
-        if (window.pageState) window.wakes.push([performance.now(), window.pageState.drawingCalls]);
-        callback();
-      }, ...rest);
-    }, countScheduling],
+    beforeLoad: [recordWakes, countScheduling],
   });
   await settled(maze);
   await press(maze, 'Escape');
@@ -116,10 +110,7 @@ try {
       await maze.evaluate(() => { window.wakes = []; });
     }
     await settled(maze);
-    const points = (await maze.evaluate(() => window.wakes)).slice(1).map(([t, n]) => [t / 1000, n]);
-    const mx = points.reduce((s, p) => s + p[0], 0) / points.length;
-    const my = points.reduce((s, p) => s + p[1], 0) / points.length;
-    rates[quarters] = points.reduce((s, [x, y]) => s + (x - mx) * (y - my), 0) / points.reduce((s, [x]) => s + (x - mx) ** 2, 0);
+    rates[quarters] = drawingRate(await maze.evaluate(() => window.wakes)).rate;
   }
   await maze.close();
   const pct = (rate, goal) => `${((rate / goal - 1) * 100).toFixed(2)} %`;

@@ -144,6 +144,39 @@ export function countScheduling() {
   }
 }
 
+// For openPage's beforeLoad: notes in window.wakes, each time a timer wakes the page, its clock
+// and the drawing calls made so far. The pacing rule sleeps until the moment its budget is spent,
+// so while the program draws these lie on a line whose slope is the drawing's rate.
+export function recordWakes() {
+  window.wakes = [];
+  const original = window.setTimeout;
+  window.setTimeout = (callback, ...rest) => original(() => {
+    if (window.pageState) window.wakes.push([performance.now(), window.pageState.drawingCalls]);
+    callback();
+  }, ...rest);
+}
+
+// The least-squares slope of points [x, y].
+function slope(points) {
+  const n = points.length;
+  const mx = points.reduce((s, p) => s + p[0], 0) / n;
+  const my = points.reduce((s, p) => s + p[1], 0) / n;
+  let sxy = 0;
+  let sxx = 0;
+  for (const [x, y] of points) {
+    sxy += (x - mx) * (y - my);
+    sxx += (x - mx) * (x - mx);
+  }
+  return sxy / sxx;
+}
+
+// The drawing's rate in calls a second over one stretch of recorded wakes, with the stretch's
+// first wake (its budget's start) left out; and how many points it rests on.
+export function drawingRate(wakes) {
+  const points = wakes.slice(1).map(([t, n]) => [t / 1000, n]);
+  return { rate: slope(points), points: points.length };
+}
+
 // What the page schedules over ms milliseconds of the node side's time, taking no part in it
 // itself (no polling in the page meanwhile), with the page's state at the end.
 export async function scheduledOver(page, ms) {
@@ -259,6 +292,16 @@ export function referenceFor(program, ticks, names) {
 export async function expectPicture(page, expected, what, options) {
   assert.equal(await settled(page, options), false, `${what}: the program ended early`);
   assert.equal(difference(await canvasRgb(page), expected), null, what);
+}
+
+// Plays the program from its first picture through the keys named, checking the picture before
+// each key and after the last.
+export async function playStages(page, expected, names) {
+  for (let i = 0; i < names.length; ++i) {
+    await expectPicture(page, expected.stages[i], `stage ${i}`);
+    await pressKey(page, names[i]);
+  }
+  await expectPicture(page, expected.stages[names.length], `stage ${names.length}`);
 }
 
 export function expectNoProblems(page) {

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  KnownDevices, countScheduling, expectNoProblems, held, expectPicture, openPage, press, pressKey,
-  referenceFor, scheduledOver, settled, until, setUpPages,
+  KnownDevices, countScheduling, expectNoProblems, held, expectPicture, openPage, playStages, press,
+  pressKey, referenceFor, scheduledOver, settled, until, setUpPages,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -305,11 +305,7 @@ test('focus leaving the page with a key held: no key stuck or repeated, the prog
   const names = ['esc', 'space', 'x', 'right', 'down', 'right'];
   const expected = referenceFor('sinuaro', 7, names);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7 });
-  for (let i = 0; i < 3; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, names[i]);
-  }
-  await expectPicture(page, expected.stages[3], 'stage 3');
+  await playStages(page, expected, names.slice(0, 3));
   // Right goes down, and the focus goes to another window before it comes up.
   await page.keyboard.down('ArrowRight');
   const other = await shared.browser.newPage();

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  canvasDigest, countScheduling, expectNoProblems, expectPicture, held, openPage, press, pressKey,
-  referenceFor, scheduledOver, settled, until, setUpPages,
+  canvasDigest, countScheduling, drawingRate, expectNoProblems, expectPicture, held, openPage,
+  playStages, press, pressKey, recordWakes, referenceFor, scheduledOver, settled, until, setUpPages,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -119,11 +119,7 @@ test('keys typed while paused wait their turn, ReadKey takes them, the drawing w
   const names = ['esc', 'space', 'x', 'right', 'down', 'right'];
   const expected = referenceFor('sinuaro', 7, names);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7 });
-  for (let i = 0; i < 3; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, names[i]);
-  }
-  await expectPicture(page, expected.stages[3], 'stage 3');
+  await playStages(page, expected, names.slice(0, 3));
   await page.click('#pause');
   const still = await canvasDigest(page);
   for (const name of names.slice(3)) await pressKey(page, name);
@@ -157,34 +153,13 @@ test('a paused page schedules no timer and no animation frame', async () => {
   await page.close();
 });
 
-// The least-squares slope of points [x, y].
-function slope(points) {
-  const n = points.length;
-  const mx = points.reduce((s, p) => s + p[0], 0) / n;
-  const my = points.reduce((s, p) => s + p[1], 0) / n;
-  let sxy = 0;
-  let sxx = 0;
-  for (const [x, y] of points) {
-    sxy += (x - mx) * (y - my);
-    sxx += (x - mx) * (x - mx);
-  }
-  return sxy / sxx;
-}
-
 test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 2 %', async () => {
   // Each time the drawing wakes from a sleep, the page's clock and the calls drawn so far. The
   // pacing rule sleeps until the moment its budget is spent, so these lie on a line whose slope is
   // the rate, whatever the start and the end of a stretch.
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
     ticks: 13,
-    beforeLoad: () => {
-      window.wakes = [];
-      const original = window.setTimeout;
-      window.setTimeout = (callback, ...rest) => original(() => {
-        if (window.pageState) window.wakes.push([performance.now(), window.pageState.drawingCalls]);
-        callback();
-      }, ...rest);
-    },
+    beforeLoad: recordWakes,
   });
   await settled(page);
   await page.select('#speed', '8');
@@ -203,9 +178,9 @@ test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 
   let weighted = 0;
   let count = 0;
   for (const wakes of stretches) {
-    const points = wakes.slice(1).map(([t, n]) => [t / 1000, n]);
-    weighted += slope(points) * points.length;
-    count += points.length;
+    const { rate, points } = drawingRate(wakes);
+    weighted += rate * points;
+    count += points;
   }
   const rate = weighted / count;
   assert.ok(Math.abs(rate / 40000 - 1) <= 0.02, `${Math.round(rate)} calls a second`);
