@@ -1,7 +1,9 @@
 // The SDL2 window backend: one window on a thread of its own, which makes every SDL call, shows
 // the shared drawing area through the palette, 1 to 4 times its size, and turns events into key
-// codes; F11 and Pause are its own keys, full screen and the pause. It adds no drawing of its
-// own, never smooths, and it opens a real window or ends the program: it never runs off-screen.
+// codes; F11 and Pause are its own keys, full screen and the pause. On X11 it draws into SDL's
+// window surface, on Wayland into a texture at the window's size in pixels. It adds no drawing of
+// its own, never smooths, and it opens a real window or ends the program: it never runs
+// off-screen.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -76,7 +78,12 @@ char windowTitle[256];
 
 // The window thread only.
 SDL_Window *window;
+// Where the picture is drawn: SDL's window surface on X11; elsewhere a surface of our own at the
+// window's size in pixels, copied into a texture and shown through a renderer, since SDL's window
+// surface there has the window's size in the compositor's units, which it scales up.
 SDL_Surface *surface;
+SDL_Renderer *renderer;
+SDL_Texture *texture;
 // Where the area lies on the surface, and at what scale: as large as the surface holds, centred.
 int pictureScale = 1;
 int pictureX, pictureY;
@@ -101,14 +108,14 @@ int ignoreLateWakeUps(Display *display, XErrorEvent *error) {
 // destructors and atexit handlers while the other thread may hold a lock or sit in ReadKey, and
 // Xlib's default handler would end with code 1, the maze game's own. Should both threads notice,
 // the second waits for the first to end the process.
-int displayLost(Display *display) {
+[[noreturn]] void endForLostDisplay(const char *name) {
   static std::atomic_flag noticed = ATOMIC_FLAG_INIT;
   if (noticed.test_and_set()) {
     for (;;) pause();
   }
   char line[512];
   const int length = std::snprintf(line, sizeof line, "%s: lost the connection to the display %s\n",
-                                   program_invocation_short_name, DisplayString(display));
+                                   program_invocation_short_name, name);
   if (length > 0) {
     const size_t size = std::min(size_t(length), sizeof line - 1);
     line[size - 1] = '\n';  // a display name too long for the line is cut, the line still ends
@@ -117,11 +124,24 @@ int displayLost(Display *display) {
   _exit(EXIT_DISPLAY_LOST);
 }
 
-// Called by the window thread when the window cannot be opened; InitGraph prints the reason.
-void *reportFailure(const char *reason) {
+int displayLost(Display *display) {
+  endForLostDisplay(DisplayString(display));
+}
+
+// SDL_QUIT, which with SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE off and SDL's signal handlers off SDL
+// sends only when the Wayland connection breaks (Xlib reports a broken X connection through
+// displayLost first). The compositor's name, as the client library looks for it.
+[[noreturn]] void quitEvent() {
+  const char *name = std::getenv("WAYLAND_DISPLAY");
+  endForLostDisplay(name != nullptr && *name != 0 ? name : "wayland-0");
+}
+
+// Called by the window thread when the window cannot be opened; InitGraph prints the reason, or
+// what failed where SDL left no reason.
+void *reportFailure(const char *reason, const char *step) {
   XSetErrorHandler(previousErrorHandler);
   pthread_mutex_lock(&startLock);
-  std::snprintf(failure, sizeof failure, "%s", reason);
+  std::snprintf(failure, sizeof failure, "%s", *reason != 0 ? reason : step);
   windowState = WINDOW_FAILED;
   pthread_cond_signal(&startChanged);
   pthread_mutex_unlock(&startLock);
@@ -257,6 +277,11 @@ int openingScale() {
   return scale;
 }
 
+bool x11Driver() {
+  const char *name = SDL_GetCurrentVideoDriver();
+  return name != nullptr && std::strcmp(name, "x11") == 0;
+}
+
 bool offScreenDriver(const char *name) {
   return name == nullptr || std::strcmp(name, "dummy") == 0 ||
          std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "evdev") == 0;
@@ -271,8 +296,41 @@ void placePicture() {
   pictureY = std::max(0, (surface->h - CANVAS_HEIGHT * pictureScale) / 2);
 }
 
+// The size of what the picture is drawn into: the window's surface on X11, its pixels elsewhere.
+void drawableSize(int &width, int &height) {
+  if (renderer != nullptr)
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+  else
+    SDL_GetWindowSize(window, &width, &height);
+}
+
+void dropTexture() {
+  if (texture != nullptr) SDL_DestroyTexture(texture);
+  if (surface != nullptr) SDL_FreeSurface(surface);
+  texture = nullptr;
+  surface = nullptr;
+}
+
+// Where there is a renderer, the surface and the texture it is copied into, at the size given.
+bool makeTexture(int width, int height) {
+  dropTexture();
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
+                              height);
+  if (texture == nullptr) return false;
+  surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  if (surface != nullptr) return true;
+  dropTexture();
+  return false;
+}
+
 bool fetchSurface() {
-  surface = SDL_GetWindowSurface(window);
+  if (renderer != nullptr) {
+    int width = 0, height = 0;
+    drawableSize(width, height);
+    if (!makeTexture(width, height)) return false;
+  } else {
+    surface = SDL_GetWindowSurface(window);
+  }
   if (surface == nullptr) return false;
   const Rgb *palette = defaultPalette();
   for (int i = 0; i < PALETTE_SIZE; ++i)
@@ -346,13 +404,29 @@ SDL_Rect onSurface(const DirtyRect &r) {
                   (r.x2 - r.x1 + 1) * pictureScale, (r.y2 - r.y1 + 1) * pictureScale};
 }
 
+// Hands the window system the rectangles of the surface that changed. Through a renderer the
+// whole texture is drawn again, since what a back buffer held before is undefined after a
+// present.
+bool show(const SDL_Rect *rects, int count) {
+  if (renderer == nullptr) return SDL_UpdateWindowSurfaceRects(window, rects, count) == 0;
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect &r = rects[i];
+    const uint8_t *from = static_cast<const uint8_t *>(surface->pixels) + r.y * surface->pitch +
+                          r.x * surface->format->BytesPerPixel;
+    if (SDL_UpdateTexture(texture, &r, from, surface->pitch) != 0) return false;
+  }
+  if (SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0) return false;
+  SDL_RenderPresent(renderer);
+  return true;
+}
+
 // Shows what changed, or everything after an expose; a surface gone stale is fetched again.
 // Only the tiles that drawing calls wrote into are converted, and the window system is handed a
 // few rectangles around them. Returns false when the window had no usable surface; sets ticking
 // when the thread is to look for changes again a frame later without being woken.
 bool present(bool everything, bool &ticking) {
   int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
+  drawableSize(width, height);
   if (surface == nullptr || surface->w != width || surface->h != height) {
     if (!fetchSurface()) return false;
     everything = true;
@@ -391,7 +465,8 @@ bool present(bool everything, bool &ticking) {
   pthread_mutex_unlock(&drawLock);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (count == 0) return true;
-  if (SDL_UpdateWindowSurfaceRects(window, rects, count) == 0) return true;
+  if (show(rects, count)) return true;
+  if (renderer != nullptr) dropTexture();
   surface = nullptr;
   return false;
 }
@@ -450,6 +525,7 @@ void runWindow(bool presentDue) {
       if (got == 0) SDL_Delay(FRAME_MS);  // an SDL failure must not turn into a busy loop
     }
     while (got) {
+      if (event.type == SDL_QUIT) quitEvent();
       if (event.type == SDL_USEREVENT) {
         if (event.user.code == WAKE_CLOSE) {
           // SDL_Quit must not pull SDL's state away while CloseGraph is still inside
@@ -489,6 +565,17 @@ void runWindow(bool presentDue) {
   }
 }
 
+void closeWindow() {
+  if (renderer != nullptr) {
+    dropTexture();
+    SDL_DestroyRenderer(renderer);
+  }
+  if (window != nullptr) SDL_DestroyWindow(window);
+  renderer = nullptr;
+  window = nullptr;
+  surface = nullptr;
+}
+
 void *windowMain(void *) {
   // Named, so that a look at the process (top -H, a debugger, /proc) tells it from the
   // program's thread.
@@ -496,20 +583,24 @@ void *windowMain(void *) {
   previousErrorHandler = XSetErrorHandler(ignoreLateWakeUps);
   XSetIOErrorHandler(displayLost);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A close request is a key; SDL_QUIT is then only a display gone (quitEvent).
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers());
-  // A demo that waits at a key prompt should not keep the screen awake for ever, and a plain
-  // window should leave the desktop's compositor on.
+  // A demo that waits at a key prompt should not keep the screen awake for ever.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     char reason[256];
+    const char *error = *SDL_GetError() != 0 ? SDL_GetError() : "no video driver started";
     const char *display = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
     if (display != nullptr && *display != 0)
-      std::snprintf(reason, sizeof reason, "%s (DISPLAY=%s)", SDL_GetError(), display);
+      std::snprintf(reason, sizeof reason, "%s (DISPLAY=%s)", error, display);
+    else if (wayland != nullptr && *wayland != 0)
+      std::snprintf(reason, sizeof reason, "%s (DISPLAY is not set, WAYLAND_DISPLAY=%s)", error,
+                    wayland);
     else
-      std::snprintf(reason, sizeof reason, "%s (DISPLAY is not set)", SDL_GetError());
-    return reportFailure(reason);
+      std::snprintf(reason, sizeof reason, "%s (DISPLAY is not set)", error);
+    return reportFailure(reason, "");
   }
   const char *driver = SDL_GetCurrentVideoDriver();
   if (offScreenDriver(driver)) {
@@ -517,25 +608,41 @@ void *windowMain(void *) {
     std::snprintf(reason, sizeof reason, "no display (only the %s video driver)",
                   driver ? driver : "no");
     SDL_Quit();
-    return reportFailure(reason);
+    return reportFailure(reason, "");
   }
-  // Shown only once it has the size of its scale and its place.
-  window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            CANVAS_WIDTH, CANVAS_HEIGHT, SDL_WINDOW_HIDDEN);
-  if (window != nullptr) {
+  const bool x11 = x11Driver();
+  if (x11) {
+    // SDL's own X11 window surface (XShm) is the fastest way there; its OpenGL one would only
+    // add a copy. A plain window should leave the desktop's compositor on.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  }
+  // Shown only once it has the size of its scale and its place. Elsewhere than on X11 the window
+  // keeps the compositor's units and the picture is drawn at its size in pixels.
+  SDL_ClearError();
+  const char *step = "the window could not be created";
+  window =
+      SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, CANVAS_WIDTH,
+                       CANVAS_HEIGHT, SDL_WINDOW_HIDDEN | (x11 ? 0 : SDL_WINDOW_ALLOW_HIGHDPI));
+  if (window != nullptr && !x11) {
+    step = "no renderer for the window";
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  }
+  if (window != nullptr && (x11 || renderer != nullptr)) {
     const int scale = openingScale();
     if (scale > 1) {
       SDL_SetWindowSize(window, CANVAS_WIDTH * scale, CANVAS_HEIGHT * scale);
       SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     SDL_ShowWindow(window);
+    step = "the window has no surface to draw on";
   }
-  if (window == nullptr || !fetchSurface()) {
+  if (window == nullptr || (!x11 && renderer == nullptr) || !fetchSurface()) {
     char reason[256];
     std::snprintf(reason, sizeof reason, "%s", SDL_GetError());
-    if (window != nullptr) SDL_DestroyWindow(window);
+    closeWindow();
     SDL_Quit();
-    return reportFailure(reason);
+    return reportFailure(reason, step);
   }
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_StartTextInput();
@@ -545,9 +652,7 @@ void *windowMain(void *) {
   reportOpen();
   runWindow(ticking);
   endPause();
-  SDL_DestroyWindow(window);
-  window = nullptr;
-  surface = nullptr;
+  closeWindow();
   SDL_Quit();
   XSetErrorHandler(previousErrorHandler);
   return nullptr;
