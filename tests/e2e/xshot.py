@@ -984,7 +984,9 @@ def serve_xvfb(size):
 
 class ProgramCase(unittest.TestCase):
     """A test of real programs in windows: the display is held open for the whole test, and
-    every program started with start_program() is stopped after it."""
+    every program started with start_program() is stopped after it. The display is X's; a case
+    on another display overrides setUp and the four methods that reach it (find_window,
+    screenshot, send_keys, window_gone)."""
 
     # Generous: under ThreadSanitizer a window takes seconds to open.
     START_TIMEOUT = 30
@@ -998,6 +1000,18 @@ class ProgramCase(unittest.TestCase):
         for program in self.programs:
             program.stop()
 
+    def find_window(self, title, pid, timeout):
+        return find_window(title, pid, timeout)
+
+    def screenshot(self, wid):
+        return screenshot(wid)
+
+    def send_keys(self, wid, keys):
+        send_keys(wid, keys)
+
+    def window_gone(self, wid):
+        return map_state(wid) is None
+
     def start_program(self, argv, title, env=None):
         """Starts a program and finds its window; returns both."""
         program = Program(argv, env=env)
@@ -1007,7 +1021,7 @@ class ProgramCase(unittest.TestCase):
         deadline = time.monotonic() + self.START_TIMEOUT
         wid = None
         while wid is None and program.process.poll() is None and time.monotonic() < deadline:
-            wid = find_window(title, program.pid, 1)
+            wid = self.find_window(title, program.pid, 1)
         self.assertIsNotNone(wid, f"no viewable window titled {title!r}; exit status "
                                   f"{program.process.poll()}; stderr: {program.stderr()}")
         return program, wid
@@ -1016,7 +1030,7 @@ class ProgramCase(unittest.TestCase):
         """The picture once the program waits for a key and the window shows all it drew (see
         idle_picture). With since (main_thread_wakeups() before a key was sent), only after the
         key has woken it."""
-        shot = idle_picture(program, wid, since, timeout)
+        shot = idle_picture(program, wid, since, timeout, lambda: self.screenshot(wid))
         self.assertTrue(program.running(), f"the program ended: {program.stderr()}")
         self.assertIsNotNone(shot, f"the program did not come to wait for a key in {timeout} s")
         return shot
@@ -1028,7 +1042,7 @@ class ProgramCase(unittest.TestCase):
         return self.settle(program, wid, since)
 
     def keys(self, program, wid, *keys):
-        return self.act(program, wid, send_keys, list(keys))
+        return self.act(program, wid, self.send_keys, list(keys))
 
     def pause_a_growth(self, program, wid, title, shown, key, moves, grown):
         """Types key, which starts a growth after the picture shown, and Pause as soon as the
@@ -1037,29 +1051,30 @@ class ProgramCase(unittest.TestCase):
         and that Pause again gives the title back. Returns the picture once the program next
         waits for a key."""
         since = program.main_thread_wakeups()
-        send_keys(wid, [key])
+        self.send_keys(wid, [key])
         deadline = time.monotonic() + 60
-        while screenshot(wid) == shown:
+        while self.screenshot(wid) == shown:
             self.assertLess(time.monotonic(), deadline, "the growth did not start")
-        send_keys(wid, ["Pause"])
-        self.assertIsNotNone(find_window(f"{title} (paused)", program.pid, 30),
+        self.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(self.find_window(f"{title} (paused)", program.pid, 30),
                              "the title does not say paused")
         parked = program.parked()
         self.assertIsNotNone(parked, "the program's thread did not come to rest")
-        paused = screenshot(wid)
+        paused = self.screenshot(wid)
         self.assertNotEqual(paused, grown, "the growth was over before Pause")
         # Keys typed meanwhile wait: the thread stays asleep, unwoken, and the picture still.
-        send_keys(wid, moves)
-        self.assertEqual(screenshot(wid), paused, "the picture changed while paused")
+        self.send_keys(wid, moves)
+        self.assertEqual(self.screenshot(wid), paused, "the picture changed while paused")
         self.assertEqual(program.main_thread(), parked, "the program's thread woke while paused")
-        send_keys(wid, ["Pause"])
-        self.assertIsNotNone(find_window(title, program.pid, 30), "the title is not given back")
+        self.send_keys(wid, ["Pause"])
+        self.assertIsNotNone(self.find_window(title, program.pid, 30),
+                             "the title is not given back")
         return self.settle(program, wid, since)
 
     def assert_ended(self, program, wid):
         """The program has ended with exit code 0, its window gone and nothing written."""
         self.assertEqual(program.wait(30), 0, program.stderr())
-        self.assertIsNone(map_state(wid), "the window outlived the program")
+        self.assertTrue(self.window_gone(wid), "the window outlived the program")
         self.assertEqual(program.read_lines(1, timeout=1) + program.output, [],
                          "the program wrote to standard output")
         self.assertEqual(program.stderr(), "")
@@ -1148,12 +1163,15 @@ def screenshot(wid):
 
 
 def read_ppm(path):
-    """An Image from a binary PPM (P6, maximum value 255)."""
+    """An Image from a binary PPM file (P6, maximum value 255)."""
     with open(path, "rb") as f:
-        data = f.read()
+        return decode_ppm(f.read(), path)
+
+
+def decode_ppm(data, name="the picture"):
     m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
     if not m:
-        raise ValueError(f"{path} is not an 8-bit binary PPM")
+        raise ValueError(f"{name} is not an 8-bit binary PPM")
     width, height = int(m.group(1)), int(m.group(2))
     return Image(width, height, data[m.end():m.end() + width * height * 3])
 
@@ -1268,14 +1286,16 @@ def wait_for_picture(wid, expected, timeout=30):
         time.sleep(0.1)
 
 
-def idle_picture(program, wid, since=None, timeout=60):
+def idle_picture(program, wid, since=None, timeout=60, shoot=None):
     """The picture once the program waits for a key and its window shows all it drew; None when
     that does not come in time or the program ends. Waiting means: the main thread and the window
     thread both blocked, and neither woken, while two screenshots taken one after the other came
     out the same and at least IDLE_AT_LEAST seconds went by. Each screenshot is a round trip to
     the X server, so whatever the program had sent it before (drawing, keys, the wake-up of its
     window thread) has been dealt with by the second one. With since (main_thread_wakeups()
-    before a key was sent), only once the key has woken the main thread."""
+    before a key was sent), only once the key has woken the main thread. shoot() takes the
+    screenshots where the window is not an X window."""
+    shoot = shoot or (lambda: screenshot(wid))
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         before = program.activity()
@@ -1286,7 +1306,7 @@ def idle_picture(program, wid, since=None, timeout=60):
                 (since is None or before[program.pid][1] != since):
             began = time.monotonic()
             try:
-                first, second = screenshot(wid), screenshot(wid)
+                first, second = shoot(), shoot()
             except RuntimeError:
                 if not program.running():
                     return None
