@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The README's test command, and all that CI runs: installs what is missing, checks the formatting
 # of every C++ file, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test, builds the release configuration with warnings as errors, then runs the window tests
-# again under ThreadSanitizer, all against an X server (Xvfb) of its own, runs the unit tests of
+# test (the window tests against an X server (Xvfb) of its own, the Wayland ones on headless sway
+# sessions of their own), builds the release configuration with warnings as errors, then runs the
+# X window tests again under ThreadSanitizer, runs the unit tests of
 # the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
 # headless Chromium (scripts/web-test.sh), builds and tests both programs as Windows executables
 # under Wine (scripts/windows-test.sh) and the zip and installer they are shipped in
@@ -19,7 +20,7 @@ jobs=${TEST_JOBS:-2}
 require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth libx11-6 libxtst6 libxdamage1 xdotool x11-utils x11-xserver-utils python3 wmctrl \
   openbox clang libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user \
-  emscripten chromium nodejs mingw-w64 wine wine64 nsis
+  emscripten chromium nodejs mingw-w64 wine wine64 nsis sway grim wtype
 
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
 find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |
@@ -43,9 +44,12 @@ configure() {
 configure build/asan -DSANITIZE=address,undefined
 "${sanitized[@]}" cmake --build build/asan -j "$jobs"
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" \
-  -LE window
+  -LE 'window|wayland'
 # Window tests one at a time: they share the one screen.
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L window
+# The window tests on Wayland, one at a time: each test class starts a headless sway session
+# without XWayland for itself and stops it.
+"${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L wayland
 
 # The release configuration too, with warnings as errors: optimisation finds warnings of its own.
 cmake -S . -B build/werror -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON >/dev/null
