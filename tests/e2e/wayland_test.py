@@ -2,7 +2,8 @@
 tests' own (wayshot.py), with no XWayland and no DISPLAY, real keys through a virtual keyboard
 (wtype) and screenshots through grim. The programs run with a fixed tick count
 (orbilan_fixed_ticks, sinuaro_fixed_ticks), so every picture is compared with the memory
-backend's for the same seed and keys (screens_test.reference), at the output's scale.
+backend's for the same seed and keys (screens_test.reference), at the output's scale: 1, 2 and
+1.5.
 
 Run one test as `wayland_test.py AtScale1.test_sinuaro_story`; the environment names the
 programs (ORBILAN_FIXED_TICKS, SINUARO_FIXED_TICKS, REFERENCE_ORBILAN, REFERENCE_SINUARO,
@@ -90,8 +91,8 @@ class WaylandCase(xshot.ProgramCase):
     def wait_for_full_screen(self, wid, full):
         """Waits until sway has the window in full screen (or back in a window, with full
         False), covering the output (or WIDTH x HEIGHT)."""
-        size = (self.SIZE[0] // self.SCALE, self.SIZE[1] // self.SCALE) if full else \
-            (WIDTH, HEIGHT)
+        size = (round(self.SIZE[0] / self.SCALE), round(self.SIZE[1] / self.SCALE)) if full \
+            else (WIDTH, HEIGHT)
         self.assertTrue(xshot.wait_until(lambda: (
             self.view(wid).full_screen == full and self.view(wid).rect[2:] == size), 30, 0.05),
             f"the window is not {'in full screen' if full else 'back'}: {self.view(wid).rect}")
@@ -191,25 +192,40 @@ class AtScale2(WaylandCase):
     SIZE = (2560, 1920)
     SCALE = 2
 
-    def test_both_programs_twice_as_large_sharp_and_in_full_screen_three_times(self):
+    def test_both_programs_sharp_at_the_output_scale_and_in_full_screen(self):
+        """The window's pixels hold the picture at the largest whole multiple, centred on black:
+        its whole size at scale 2; at 1.5, the picture at its own size in 1200 x 900."""
+        window = (int(WIDTH * self.SCALE), int(HEIGHT * self.SCALE))
         for title, key in (("ORBILAN", "space"), ("SINUARO", "Escape")):
             with self.subTest(title):
                 stages = screens_test.reference(title, [key])
                 program, wid = self.start_fixed(title)
-                shot = self.settle(program, wid)
-                self.assertEqual((shot.width, shot.height), (2 * WIDTH, 2 * HEIGHT))
-                self.assert_shows(shot, xshot.scaled(stages[0], 2), f"{title}-window")
-                self.send_keys(wid, ["F11"])
-                self.wait_for_full_screen(wid, True)
-                self.assert_shows(self.settle(program, wid), self.full_screen(stages[0]),
-                                  f"{title}-full-screen")
-                self.assert_shows(self.keys(program, wid, key), self.full_screen(stages[1]),
-                                  f"{title}-full-screen-key")
-                self.send_keys(wid, ["F11"])
-                self.wait_for_full_screen(wid, False)
-                self.assert_shows(self.settle(program, wid), xshot.scaled(stages[1], 2),
-                                  f"{title}-window-again")
-                program.end()
+                try:
+                    shot = self.settle(program, wid)
+                    self.assertEqual((shot.width, shot.height), window)
+                    self.assert_shows(shot, xshot.scaled(stages[0], int(self.SCALE), *window),
+                                      f"{title}-window")
+                    self.send_keys(wid, ["F11"])
+                    self.wait_for_full_screen(wid, True)
+                    self.assert_shows(self.settle(program, wid), self.full_screen(stages[0]),
+                                      f"{title}-full-screen")
+                    self.assert_shows(self.keys(program, wid, key), self.full_screen(stages[1]),
+                                      f"{title}-full-screen-key")
+                    self.send_keys(wid, ["F11"])
+                    self.wait_for_full_screen(wid, False)
+                    self.assert_shows(self.settle(program, wid),
+                                      xshot.scaled(stages[1], int(self.SCALE), *window),
+                                      f"{title}-window-again")
+                finally:
+                    program.end()
+
+
+class AtScale1AndAHalf(AtScale2):
+    """An output of 1920 x 1440 pixels at scale 1.5: the window has 1200 x 900 pixels, which hold
+    the picture once; full screen holds it twice."""
+
+    SIZE = (1920, 1440)
+    SCALE = 1.5
 
 
 class DisplayGone(unittest.TestCase):
