@@ -11,21 +11,18 @@ PLATFORM_PROBE, PLATFORM_PROBE_MEMORY).
 """
 
 import os
-import re
 import sys
 import tempfile
 import unittest
 
+import desktop_test
 import platform_test
 import screens_test
 import wayshot
 import xshot
 
 WIDTH, HEIGHT = screens_test.WIDTH, screens_test.HEIGHT
-# A sanitizer's report, in what a program left on standard error.
-SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak|Thread|UndefinedBehavior)Sanitizer|"
-                              r"runtime error:")
-# The X11 tests' key names that are no key of the keyboard.
+# The name the X11 tests give the close request among the keys; it is no key of the keyboard.
 CLOSE_REQUEST = "close"
 
 
@@ -53,7 +50,7 @@ class WaylandCase(xshot.ProgramCase):
         for program in self.programs:
             program.end()
         for program in self.programs:
-            self.assertNotRegex(program.stderr(), SANITIZER_REPORT, program.argv[0])
+            self.assertNotRegex(program.stderr(), desktop_test.SANITIZER_REPORT, program.argv[0])
         super().tearDown()
 
     def find_window(self, title, pid, timeout):
