@@ -42,9 +42,17 @@ class WineRunner(unittest.TestCase):
                                 stderr=subprocess.PIPE, text=True)
 
     def finish(self, runner):
-        """The runner's exit status once its output has ended (nothing holds it open)."""
-        _, errors = runner.communicate(timeout=240)
-        return runner.returncode, errors
+        """The runner's exit status once its output has ended (nothing holds it open). Setting
+        a prefix up takes seconds; a runner still going after minutes waits on something that
+        will not come."""
+        try:
+            runner.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            runner.kill()
+            runner.communicate()
+            self.fail("the runner did not end, or its output stayed open: it waited on the "
+                      "lock, or a Wine process kept its output")
+        return runner.returncode
 
     def assert_server_running(self):
         # With a server up for the prefix this starts none and says so with status 2.
@@ -60,19 +68,16 @@ class WineRunner(unittest.TestCase):
             except BlockingIOError:
                 self.fail("a Wine process kept the runners' lock")
 
-    def test_runners_together_on_a_new_prefix_set_it_up_once(self):
+    def test_runners_together_set_a_new_prefix_up_once_and_leave_nothing_open(self):
         runners = [self.start(status) for status in (0, 5, 0)]
-        self.assertEqual([self.finish(r)[0] for r in runners], [0, 5, 0])
+        self.assertEqual([self.finish(r) for r in runners], [0, 5, 0])
         self.assert_server_running()
         self.assert_lock_free()
         with open(os.path.join(self.prefix, ".set-up")) as marker:
             self.assertEqual(len(marker.read().splitlines()), 1, "set up more than once")
-
-    def test_first_program_on_a_new_server_leaves_nothing_open(self):
-        self.assertEqual(self.finish(self.start(0))[0], 0)
+        # On the prefix now set up, the first program on a new server starts Wine's services.
         self.stop_server()
-        # The prefix is set up; the next runner starts a server and Wine's services anew.
-        self.assertEqual(self.finish(self.start(7))[0], 7)
+        self.assertEqual(self.finish(self.start(7)), 7)
         self.assert_server_running()
         self.assert_lock_free()
 
