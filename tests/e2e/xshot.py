@@ -898,7 +898,7 @@ class Xvfb:
     program started right after another one ended could find no display. A context manager; env
     is os.environ with its DISPLAY."""
 
-    def __init__(self, size="1024x768", timeout=10):
+    def __init__(self, size="1024x768", timeout=60):
         if not re.fullmatch(r"\d+x\d+", size):
             raise ValueError(f"not a screen size (WIDTHxHEIGHT): {size!r}")
         self._log = tempfile.TemporaryFile()
