@@ -927,6 +927,7 @@ class Xvfb:
             os.close(read_end)
         self.number = int(number)
         self.display = f":{self.number}"
+        _server_pids[self.display] = self.server.pid
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def log(self):
@@ -1046,7 +1047,9 @@ class ProgramCase(unittest.TestCase):
                              "the title does not say paused")
         parked = program.parked()
         self.assertIsNotNone(parked, "the program's thread did not come to rest")
-        paused = screenshot(wid)
+        # What it drew before it came to rest may still be on its way to the screen.
+        paused = idle_picture(program, wid)
+        self.assertIsNotNone(paused, "the window did not come to rest while paused")
         self.assertNotEqual(paused, grown, "the growth was over before Pause")
         # Keys typed meanwhile wait: the thread stays asleep, unwoken, and the picture still.
         send_keys(wid, moves)
@@ -1268,34 +1271,78 @@ def wait_for_picture(wid, expected, timeout=30):
         time.sleep(0.1)
 
 
+_server_pids = {}
+
+
+def _server_pid():
+    """The process id of the X server in DISPLAY (the one listening on its socket), None where
+    it cannot be found (a server of another user, or on another machine)."""
+    name = os.environ.get("DISPLAY", "")
+    if name not in _server_pids:
+        _server_pids[name] = None
+        m = re.fullmatch(r"[^:]*:(\d+)(\.\d+)?", name)
+        paths = {f"/tmp/.X11-unix/X{m.group(1)}", f"@/tmp/.X11-unix/X{m.group(1)}"} if m else set()
+        listening = set()
+        with open("/proc/net/unix") as f:
+            next(f)
+            for fields in (line.split() for line in f):
+                # Flags 00010000: a listening socket.
+                if len(fields) >= 8 and fields[7] in paths and fields[3] == "00010000":
+                    listening.add(f"socket:[{fields[6]}]")
+        for pid in (p for p in os.listdir("/proc") if p.isdigit() and listening):
+            try:
+                if any(os.readlink(f"/proc/{pid}/fd/{fd}") in listening
+                       for fd in os.listdir(f"/proc/{pid}/fd")):
+                    _server_pids[name] = int(pid)
+                    break
+            except OSError:
+                continue
+    return _server_pids[name]
+
+
+def server_activity():
+    """The X server's state letter and how often it has blocked so far; None where the server's
+    process is not known here. A server that stays blocked and unwoken has nothing left to do
+    for any client."""
+    pid = _server_pid()
+    if pid is None:
+        return None
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return state, status_number(pid, "voluntary_ctxt_switches")
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
 def idle_picture(program, wid, since=None, timeout=60):
     """The picture once the program waits for a key and its window shows all it drew; None when
-    that does not come in time or the program ends. Waiting means: the main thread and the window
-    thread both blocked, and neither woken, while two screenshots taken one after the other came
-    out the same and at least IDLE_AT_LEAST seconds went by. Each screenshot is a round trip to
-    the X server, so whatever the program had sent it before (drawing, keys, the wake-up of its
-    window thread) has been dealt with by the second one. With since (main_thread_wakeups()
-    before a key was sent), only once the key has woken the main thread."""
+    that does not come in time or the program ends. Waiting means: the main thread, the window
+    thread and the X server all blocked, and none of them woken, for IDLE_AT_LEAST seconds, and
+    then two screenshots taken one after the other came out the same, with the program's threads
+    still unwoken. The X server's part matters on a busy machine: threads blocked on a server
+    that has not yet got to their requests look just as idle as threads waiting for a key. With
+    since (main_thread_wakeups() before a key was sent), only once the key has woken the main
+    thread."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        before = program.activity()
+        before, server = program.activity(), server_activity()
         if before is None:
             if not program.running():
                 return None
         elif all(state == "S" for state, _ in before.values()) and \
-                (since is None or before[program.pid][1] != since):
-            began = time.monotonic()
-            try:
-                first, second = screenshot(wid), screenshot(wid)
-            except RuntimeError:
-                if not program.running():
-                    return None
-                raise
-            left = IDLE_AT_LEAST - (time.monotonic() - began)
-            if left > 0:
-                time.sleep(left)
-            if first == second and program.activity() == before:
-                return second
+                (since is None or before[program.pid][1] != since) and \
+                (server is None or server[0] == "S"):
+            time.sleep(IDLE_AT_LEAST)
+            if program.activity() == before and server_activity() == server:
+                try:
+                    first, second = screenshot(wid), screenshot(wid)
+                except RuntimeError:
+                    if not program.running():
+                        return None
+                    raise
+                if first == second and program.activity() == before:
+                    return second
         time.sleep(0.01)
     return None
 
