@@ -37,10 +37,13 @@ require_packages() {
     as_root=(sudo)
   fi
   echo "$command_name: installing $missing" >&2
+  # A new machine may be updating itself at first boot: apt waits for its locks rather than
+  # failing at once.
+  local wait_for_locks=(-o DPkg::Lock::Timeout=600)
   # shellcheck disable=SC2086 # one word per package
-  "${as_root[@]}" apt-get update &&
+  "${as_root[@]}" apt-get "${wait_for_locks[@]}" update &&
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y --no-install-recommends $missing
+      apt-get "${wait_for_locks[@]}" install -y --no-install-recommends $missing
 }
 
 # Sets the array `sanitized` to the prefix that starts sanitized programs with address-space
@@ -66,7 +69,7 @@ start_private_xvfb() {
   xvfb_pid=$!
   trap stop_private_xvfb EXIT
   trap "exit 130" INT TERM
-  if ! read -r -t 30 display <&"$xvfb_fd"; then
+  if ! read -r -t 90 display <&"$xvfb_fd"; then
     echo "$command_name: Xvfb did not start" >&2
     exit 1
   fi
@@ -106,8 +109,33 @@ build_quietly() {
 # Builds both pages with emscripten (emcmake) into the build folder given, quietly; the site,
 # ready for any static file server, ends up in its site/ folder. emscripten's optimising link
 # runs its tools on node and needs Debian's node modules in NODE_PATH when node is not Debian's.
+# Debian's emscripten comes with its system libraries built, in a cache that it never changes:
+# its own configuration is named, so that no other (an emsdk's in ~/.emscripten, say) or cache
+# left on the machine is used instead.
 build_pages() {
   export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+  export EM_CONFIG=/usr/share/emscripten/.emscripten
+  unset EM_CACHE
   build_quietly "$1" emcmake cmake -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON \
     -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -- -j "${TEST_JOBS:-2}"
+}
+
+# Marks the start of a stage of a long command: prints the name, and when the next stage starts
+# (or `stage` is called with no name, at the end) how long the one before took, as
+# "COMMAND: NAME took N s"; the last line gives the total, "COMMAND: all took N s".
+stage_name=
+stage_started=$SECONDS
+stage() {
+  local command_name
+  command_name=$(basename "$0")
+  if [ -n "$stage_name" ]; then
+    echo "$command_name: $stage_name took $((SECONDS - stage_started)) s" >&2
+  fi
+  stage_name=${1:-}
+  stage_started=$SECONDS
+  if [ -n "$stage_name" ]; then
+    echo "$command_name: $stage_name" >&2
+  else
+    echo "$command_name: all took $SECONDS s" >&2
+  fi
 }

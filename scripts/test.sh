@@ -17,11 +17,13 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib.sh
 
 jobs=${TEST_JOBS:-2}
+stage packages
 require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth libx11-6 libxtst6 libxdamage1 xdotool x11-utils x11-xserver-utils python3 wmctrl \
   openbox clang libclang-rt-14-dev clang-format googletest crossbuild-essential-arm64 qemu-user \
   emscripten chromium nodejs mingw-w64 wine wine64 nsis sway grim wtype
 
+stage formatting
 # Every C++ file as clang-format (with the root's .clang-format) leaves it.
 find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run -Werror
@@ -41,20 +43,24 @@ configure() {
     -DWARNINGS_AS_ERRORS=ON "$@"
 }
 
+stage 'sanitized build and tests'
 configure build/asan -DSANITIZE=address,undefined
 "${sanitized[@]}" cmake --build build/asan -j "$jobs"
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" \
   -LE 'window|wayland'
 # Window tests one at a time: they share the one screen.
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L window
+stage 'Wayland window tests'
 # The window tests on Wayland, one at a time: each test class starts a headless sway session
 # without XWayland for itself and stops it.
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L wayland
 
+stage 'release build'
 # The release configuration too, with warnings as errors: optimisation finds warnings of its own.
 cmake -S . -B build/werror -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/werror -j "$jobs"
 
+stage 'aarch64 build and tests'
 # The unit tests on the memory backend (tour_tests, maze_tests, platform_memory_tests) again on a
 # second kind of processor: cross-built for 64-bit ARM, with GoogleTest from its sources, and run
 # under qemu-user; the same results, bit for bit. Unsanitized, at -O1: LeakSanitizer cannot run
@@ -65,23 +71,30 @@ cmake -S . -B build/aarch64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BU
 cmake --build build/aarch64 -j "$jobs"
 ctest --test-dir build/aarch64 --output-on-failure --no-tests=error -j "$jobs"
 
+stage fuzzing
 # The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
 
+stage 'ThreadSanitizer window tests'
 configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
 "${sanitized[@]}" cmake --build build/tsan -j "$jobs"
 "${sanitized[@]}" ctest --test-dir build/tsan --output-on-failure --no-tests=error -L window
 
+stage pages
 # Both pages in headless Chromium: an emscripten build of their own, the reference pictures from
 # the release build above.
 WEB_REFERENCE_BUILD=build/werror scripts/web-test.sh
 
+stage 'Windows executables'
 # Both programs as Windows executables: cross-built with mingw-w64, the unit tests and both
 # executables under Wine, the release executables with warnings as errors.
 scripts/windows-test.sh
+stage 'Windows downloads'
 # The Windows downloads: the zip and the installer built from the release executables above,
 # checked, installed into a fresh Wine prefix, started from the Start menu and uninstalled.
 scripts/windows-package-test.sh
 
+stage 'Debian package'
 # The Debian package: built, checked, installed, started from its menu entries, removed, purged.
 scripts/package-test.sh
+stage

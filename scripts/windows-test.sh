@@ -25,19 +25,23 @@ stop_wine() {
   wineserver -w 2>/dev/null || true
 }
 
+# A server that an earlier run of this script left (one stopped half way) goes first: this run's
+# runners start their own.
+stop_wine
+
 # A screen large enough for a window at twice the size, as at 200 % display scale.
 start_private_xvfb 2048x1536
 trap 'stop_wine; stop_private_xvfb' EXIT
 
 # Unsanitized (no sanitizer runtime for mingw-w64), at -O1 like the other test builds, GoogleTest
-# from its sources. The prefix is set up once, before the build lists the tests by running them,
-# and one Wine server stays up until the end, so that each of the many test programs starts in
-# well under a second.
+# from its sources. Every program runs through cmake/wine-run.sh, which sets the prefix up the
+# first time and starts Wine's server where none runs; here that server stays up until the end
+# (WINE_SERVER_LINGER empty), so that each of the many test programs starts in well under a
+# second. The prefix is set up before the build, which lists the tests by running them.
 cmake -S . -B "$build" --toolchain cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 -DWARNINGS_AS_ERRORS=ON \
   -DBUILD_BENCHMARKS=OFF -DGOOGLETEST_SOURCE_DIR=/usr/src/googletest >/dev/null
-mkdir -p "$prefix"
-wineserver -p
+export WINE_SERVER_LINGER=
 cmake/wine-run.sh "$prefix" cmd /c exit
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -LE window

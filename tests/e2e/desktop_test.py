@@ -52,20 +52,25 @@ def tool(argv, check=True):
 
 
 _window_manager = None
+# openbox's own configuration, never one in the user's home: the tests rely on its bindings
+# (Alt+F4 closes) and its placement.
+OPENBOX_CONFIG = "/etc/xdg/openbox/rc.xml"
 
 
 def setUpModule():
     """Starts openbox when the display has no window manager; a window manager already there is
     used as it is. An X server resets itself when its last client leaves and refuses
     connections for that moment, as it may just have done after the previous test, and openbox
-    gives up at once then, so it is tried again."""
+    gives up at once then, so it is tried again. One that is still starting is waited for: a
+    first start on a busy machine can take seconds."""
     global _window_manager
     if not os.environ.get("DISPLAY") or xshot.window_manager_running():
         return
     for _ in range(20):
-        _window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
+        _window_manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file",
+                                            OPENBOX_CONFIG], stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 60
         while _window_manager.poll() is None and time.monotonic() < deadline:
             if xshot.window_manager_running():
                 return

@@ -71,7 +71,7 @@ def setUpModule():
                 return xshot.window_manager_running() and \
                     work_area()[3] == SCREEN[1] - sum(MARGINS)
 
-            if not xshot.wait_until(lambda: _window_manager.poll() is not None or ready(), 30,
+            if not xshot.wait_until(lambda: _window_manager.poll() is not None or ready(), 90,
                                     0.05) or _window_manager.poll() is not None:
                 raise RuntimeError("openbox did not start")
         set_resources("Xft.dpi: 192\n")

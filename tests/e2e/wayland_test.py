@@ -77,6 +77,11 @@ class WaylandCase(xshot.ProgramCase):
     def window_gone(self, wid):
         return wayshot.view_by_id(self.env, wid) is None
 
+    def server_activity(self):
+        # sway wakes for its output's frames whether or not a client asks anything of it, so it
+        # is never seen at rest: the program's threads and the screenshots alone tell here.
+        return None
+
     def start_fixed(self, title):
         env = dict(self.env, TEST_TICKS=str(screens_test.TICKS))
         return self.start_program([screens_test.FIXED_TICKS[title]], title, env)

@@ -898,7 +898,7 @@ class Xvfb:
     program started right after another one ended could find no display. A context manager; env
     is os.environ with its DISPLAY."""
 
-    def __init__(self, size="1024x768", timeout=10):
+    def __init__(self, size="1024x768", timeout=60):
         if not re.fullmatch(r"\d+x\d+", size):
             raise ValueError(f"not a screen size (WIDTHxHEIGHT): {size!r}")
         self._log = tempfile.TemporaryFile()
@@ -927,6 +927,7 @@ class Xvfb:
             os.close(read_end)
         self.number = int(number)
         self.display = f":{self.number}"
+        _server_pids[self.display] = self.server.pid
         self.env = dict(os.environ, DISPLAY=self.display)
 
     def log(self):
@@ -1012,6 +1013,14 @@ class ProgramCase(unittest.TestCase):
     def window_gone(self, wid):
         return map_state(wid) is None
 
+    def server_activity(self):
+        return server_activity()
+
+    def idle(self, program, wid, since=None, timeout=60):
+        """idle_picture on this case's display: its screenshots and its server."""
+        return idle_picture(program, wid, since, timeout, lambda: self.screenshot(wid),
+                            self.server_activity)
+
     def start_program(self, argv, title, env=None):
         """Starts a program and finds its window; returns both."""
         program = Program(argv, env=env)
@@ -1030,7 +1039,7 @@ class ProgramCase(unittest.TestCase):
         """The picture once the program waits for a key and the window shows all it drew (see
         idle_picture). With since (main_thread_wakeups() before a key was sent), only after the
         key has woken it."""
-        shot = idle_picture(program, wid, since, timeout, lambda: self.screenshot(wid))
+        shot = self.idle(program, wid, since, timeout)
         self.assertTrue(program.running(), f"the program ended: {program.stderr()}")
         self.assertIsNotNone(shot, f"the program did not come to wait for a key in {timeout} s")
         return shot
@@ -1060,7 +1069,9 @@ class ProgramCase(unittest.TestCase):
                              "the title does not say paused")
         parked = program.parked()
         self.assertIsNotNone(parked, "the program's thread did not come to rest")
-        paused = self.screenshot(wid)
+        # What it drew before it came to rest may still be on its way to the screen.
+        paused = self.idle(program, wid)
+        self.assertIsNotNone(paused, "the window did not come to rest while paused")
         self.assertNotEqual(paused, grown, "the growth was over before Pause")
         # Keys typed meanwhile wait: the thread stays asleep, unwoken, and the picture still.
         self.send_keys(wid, moves)
@@ -1286,36 +1297,83 @@ def wait_for_picture(wid, expected, timeout=30):
         time.sleep(0.1)
 
 
-def idle_picture(program, wid, since=None, timeout=60, shoot=None):
+_server_pids = {}
+
+
+def _server_pid():
+    """The process id of the X server in DISPLAY (the one listening on its socket), None where
+    it cannot be found (a server of another user, or on another machine)."""
+    name = os.environ.get("DISPLAY", "")
+    if name not in _server_pids:
+        _server_pids[name] = None
+        m = re.fullmatch(r"[^:]*:(\d+)(\.\d+)?", name)
+        paths = {f"/tmp/.X11-unix/X{m.group(1)}", f"@/tmp/.X11-unix/X{m.group(1)}"} if m else set()
+        listening = set()
+        with open("/proc/net/unix") as f:
+            next(f)
+            for fields in (line.split() for line in f):
+                # Flags 00010000: a listening socket.
+                if len(fields) >= 8 and fields[7] in paths and fields[3] == "00010000":
+                    listening.add(f"socket:[{fields[6]}]")
+        for pid in (p for p in os.listdir("/proc") if p.isdigit() and listening):
+            try:
+                if any(os.readlink(f"/proc/{pid}/fd/{fd}") in listening
+                       for fd in os.listdir(f"/proc/{pid}/fd")):
+                    _server_pids[name] = int(pid)
+                    break
+            except OSError:
+                continue
+    return _server_pids[name]
+
+
+def process_activity(pid):
+    """A process's state letter and how often its main thread has blocked so far; None once it
+    has ended."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return state, status_number(pid, "voluntary_ctxt_switches")
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def server_activity():
+    """The X server's process_activity; None where the server's process is not known here. A
+    server that stays blocked and unwoken has nothing left to do for any client."""
+    pid = _server_pid()
+    return None if pid is None else process_activity(pid)
+
+
+def idle_picture(program, wid, since=None, timeout=60, shoot=None, server=server_activity):
     """The picture once the program waits for a key and its window shows all it drew; None when
-    that does not come in time or the program ends. Waiting means: the main thread and the window
-    thread both blocked, and neither woken, while two screenshots taken one after the other came
-    out the same and at least IDLE_AT_LEAST seconds went by. Each screenshot is a round trip to
-    the X server, so whatever the program had sent it before (drawing, keys, the wake-up of its
-    window thread) has been dealt with by the second one. With since (main_thread_wakeups()
-    before a key was sent), only once the key has woken the main thread. shoot() takes the
-    screenshots where the window is not an X window."""
+    that does not come in time or the program ends. Waiting means: the main thread, the window
+    thread and the display server all blocked, and none of them woken, for IDLE_AT_LEAST
+    seconds, and then two screenshots taken one after the other came out the same, with the
+    program's threads still unwoken. The server's part matters on a busy machine: threads
+    blocked on a server that has not yet got to their requests look just as idle as threads
+    waiting for a key. With since (main_thread_wakeups() before a key was sent), only once the
+    key has woken the main thread. shoot() takes the screenshots and server() gives the display
+    server's process_activity (None where unknown) where the window is not an X window."""
     shoot = shoot or (lambda: screenshot(wid))
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        before = program.activity()
+        before, quiet = program.activity(), server()
         if before is None:
             if not program.running():
                 return None
         elif all(state == "S" for state, _ in before.values()) and \
-                (since is None or before[program.pid][1] != since):
-            began = time.monotonic()
-            try:
-                first, second = shoot(), shoot()
-            except RuntimeError:
-                if not program.running():
-                    return None
-                raise
-            left = IDLE_AT_LEAST - (time.monotonic() - began)
-            if left > 0:
-                time.sleep(left)
-            if first == second and program.activity() == before:
-                return second
+                (since is None or before[program.pid][1] != since) and \
+                (quiet is None or quiet[0] == "S"):
+            time.sleep(IDLE_AT_LEAST)
+            if program.activity() == before and server() == quiet:
+                try:
+                    first, second = shoot(), shoot()
+                except RuntimeError:
+                    if not program.running():
+                        return None
+                    raise
+                if first == second and program.activity() == before:
+                    return second
         time.sleep(0.01)
     return None
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  KnownDevices, canvasDigest, expectNoProblems, expectPicture, held, openPage, press, pressKey,
+  KnownDevices, canvasDigest, changeFullScreen, expectNoProblems, expectPicture, held, openPage, press, pressKey,
   referenceFor, settled, until, setUpPages,
 } from './harness.mjs';
 
@@ -70,13 +70,11 @@ test('by mouse: each control works, shows its state and hands the keys back', as
   assert.deepEqual(await shown(page), {
     pause: 'Resume', pauseText: 'Resume', speed: '4×', status: 'paused at 4×', fullScreen: 'Full screen', focus: 'screen', paused: true,
   });
-  await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement !== null);
+  assert.equal(await changeFullScreen(page, () => page.click('#fullscreen')), true);
   await until(page, (s) => s.layout === 'stack' && document.body.classList.contains('fullscreen'));
   assert.equal((await shown(page)).fullScreen, 'Leave full screen');
   assert.equal(await page.$eval('#head', (h) => getComputedStyle(h).display), 'none');
-  await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === null);
+  assert.equal(await changeFullScreen(page, () => page.click('#fullscreen')), false);
   assert.equal((await shown(page)).fullScreen, 'Full screen');
   await page.select('#speed', '4');
   await page.click('#pause');

@@ -58,9 +58,12 @@ export async function launchBrowser() {
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // A first start on a new machine builds Chromium's caches and may wait for a busy processor:
+  // the launch waits for the browser itself, not for puppeteer's default of 30 s.
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    timeout: 180000,
     args,
     env: { ...process.env, XDG_CONFIG_HOME: scratch, XDG_CACHE_HOME: scratch },
   });
@@ -123,6 +126,19 @@ export async function held(page) {
   await page.waitForFunction(
     () => window.pageState && window.pageState.held && !window.pageState.framePending,
     { timeout: 60000, polling: 'raf' });
+}
+
+// Does action (a click on the full-screen control, say) and returns, whether full screen is on,
+// once the page has handled the change it asked for: the page's own listener, added first, has
+// run by the time one added here does. The element alone changes before that.
+export async function changeFullScreen(page, action) {
+  await page.evaluate(() => {
+    window.fullScreenChanged = new Promise((resolve) => {
+      document.addEventListener('fullscreenchange', () => resolve(document.fullscreenElement !== null), { once: true });
+    });
+  });
+  await action();
+  return page.evaluate(() => window.fullScreenChanged);
 }
 
 // Waits until condition(pageState, argument) holds in the page.
