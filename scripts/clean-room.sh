@@ -23,10 +23,16 @@ branch=${1:-main}
 # What an earlier run may have left, by process name: Wine's server and services, X servers,
 # window managers, compositors and browsers. Any of them would make this run warmer than a new
 # machine's, or take its display or its prefix.
+# Ended ones that their parent has not yet reaped (state Z) hold nothing.
 left=
 for name in wineserver services.exe winedevice.exe Xvfb Xorg Xwayland openbox sway weston \
   chromium chrome; do
-  left+=$(pgrep -a -x "$name" || true)
+  for pid in $(pgrep -x "$name" || true); do
+    case $(ps -o stat= -p "$pid" || echo Z) in
+      Z*) ;;
+      *) left+="$pid $name"$'\n' ;;
+    esac
+  done
 done
 if [ -n "$left" ]; then
   echo "clean-room.sh: end what an earlier run left first:" >&2
