@@ -1,7 +1,7 @@
 // The one interface through which both programs reach the window, the drawing area, the keyboard,
-// the tick count and the random source. The build links exactly one backend behind it: the SDL2
-// window for the desktop programs, the browser backend for the pages, the memory backend for tests
-// and benchmarks.
+// the tick count and the random source. The build links exactly one backend behind it: a desktop
+// window (SDL2 on Linux, Win32 on Windows) for the programs, the browser backend for the pages,
+// the memory backend for tests and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,8 @@ constexpr uint8_t CODE_ESC = 27;
 // The palette entry nearest to an RGB colour by squared distance, the first one on a tie.
 uint16_t RGBColor(uint8_t red, uint8_t green, uint8_t blue);
 
-// Milliseconds since the system started, from the monotonic clock.
+// Milliseconds as the system counts them, to seed the random source: since it started on the
+// desktop, from the wall clock in a page, where no such count exists; differs from run to run.
 uint32_t GetTickCount();
 
 // A uniformly distributed integer in 0 .. n - 1 (n >= 1) from the program's one random engine,

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "keymap.h"
-#include "webkeys.h"
-#include "win32keys.h"
+#include "sdl_keys.h"
+#include "web_keys.h"
+#include "win32_keys.h"
 
 namespace {
 

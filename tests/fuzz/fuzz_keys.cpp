@@ -8,10 +8,10 @@
 #include <cstring>
 #include <deque>
 
-#include "keymap.h"
 #include "keyqueue.h"
-#include "webkeys.h"
-#include "win32keys.h"
+#include "sdl_keys.h"
+#include "web_keys.h"
+#include "win32_keys.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <set>
 
-#include "keymap.h"
 #include "memory.h"
+#include "sdl_keys.h"
 
 int soakRounds(int shortCount, int fullCount) {
   if (const char *rounds = std::getenv("SOAK_ROUNDS")) return std::atoi(rounds);

@@ -1,7 +1,7 @@
 // Virtual-key codes are Windows' documented numbers, named here as <windows.h> names them. Letter
 // keys are VK_A..VK_Z, the upper-case ASCII letters; layouts without Latin letters give their
 // letter keys these codes too, so Ctrl and Alt with them follow the Latin letter.
-#include "win32keys.h"
+#include "win32_keys.h"
 
 namespace {
 

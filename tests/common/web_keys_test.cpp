@@ -1,6 +1,6 @@
 // The page's key translation against the codes the programs are promised, by a table of keydown
 // events as a browser reports them (`key` and the modifiers held).
-#include "webkeys.h"
+#include "web_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A printable key's `key` is its character with Shift and the layout applied, so characters need
 // no table; named keys go through the shared key rules by the page's names. Anything held with
 // the system key (Meta) is left to the system.
-#include "webkeys.h"
+#include "web_keys.h"
 
 #include <cstring>
 

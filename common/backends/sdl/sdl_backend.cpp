@@ -23,7 +23,7 @@
 #include <cstring>
 
 #include "backend.h"
-#include "keymap.h"
+#include "sdl_keys.h"
 
 namespace {
 

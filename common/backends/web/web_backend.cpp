@@ -1,7 +1,7 @@
 // The browser backend: the program runs on the page's main thread, built with ASYNCIFY, so that
 // waiting for a key, waiting while the drawing is paused and sleeping hand the thread back to the
 // page. At each animation frame after a change the page takes the tiles that changed, converted
-// here into its pixels, and puts them on its canvas (web/page.js, the page's own part); it turns
+// here into its pixels, and puts them on its canvas (page.js, the page's own part); it turns
 // keydown events and touch buttons into keys through translateWebKey, and sets the pace from its
 // controls. No timers while waiting.
 #include <emscripten.h>
@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "backend.h"
-#include "webkeys.h"
+#include "web_keys.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ uint32_t paletteWords[PALETTE_SIZE];
 
 }  // namespace
 
-// The page's side of each operation, in web/page.js. pageOpen hands the page, with the addresses,
+// The page's side of each operation, in page.js. pageOpen hands the page, with the addresses,
 // every size and layout it reads out of memory (the picture, the change rectangles, the key
 // buffer) and the pace's normal and fastest speeds, so that the page copies none of them.
 EM_JS(void, pageOpen,

@@ -15,7 +15,7 @@
 #include <cwchar>
 
 #include "backend.h"
-#include "win32keys.h"
+#include "win32_keys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The key translation checked against the key codes the programs are promised, by tables of
 // event sequences; no window is needed, the events are built by hand as SDL would send them.
-#include "keymap.h"
+#include "sdl_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Windows' key translation by tables of messages as Windows sends them for a press: the key down
 // (WM_KEYDOWN or WM_SYSKEYDOWN, one function for both) and the characters TranslateMessage makes
 // of it (WM_CHAR or WM_SYSCHAR). Virtual-key codes are the documented numbers.
-#include "win32keys.h"
+#include "win32_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Characters come from SDL's text events, so they follow the keyboard layout and Shift; the keys
 // with codes of their own come from key presses, by SDL's names over the shared key rules. Key
 // releases, mouse and everything else give nothing.
-#include "keymap.h"
+#include "sdl_keys.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The memory backend: the shared drawing area with no window behind it. Keys come from a script
-// the test fills, and every call is logged so that tests can check the order of a round. No
-// thread and no pacing: sleeping returns at once.
+// the test fills; in the tests' build every platform call goes into the call log, so that tests
+// can check the order of a round. No thread, and the pacing rule's sleeps return at once: a
+// paused drawing calls the test's hook instead of waiting.
 #include <deque>
 
 #include "backend.h"

@@ -1,4 +1,4 @@
-// The page's side of the browser backend (common/web_backend.cpp), put in front of each program's
+// The page's side of the browser backend (web_backend.cpp), put in front of each program's
 // JavaScript: the picture at a whole-number scale, one animation frame per burst of changes that
 // puts only the rectangles that changed (the program converts them), keys and touch buttons into
 // keys, the pace controls, full screen, and the ended notice. While the program waits for a key or the drawing is
