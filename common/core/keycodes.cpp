@@ -64,6 +64,10 @@ TranslatedKey pair(uint8_t second) {
 
 }  // namespace
 
+void addKey(TranslatedKeys &keys, const TranslatedKey &key) {
+  if (key.count > 0 && keys.count < MAX_KEYS_PER_EVENT) keys.keys[keys.count++] = key;
+}
+
 TranslatedKey namedKeyCodes(NamedKey key, int modifiers) {
   if (key < KEY_UP) return single(CONTROL_CODES[key]);
   const SecondCodes &c = SECOND_CODES[key - KEY_UP];

@@ -38,10 +38,13 @@ enum NamedKey {
 };
 
 // The modifier keys held during a key press, as bits. A keyboard's AltGr reaches most systems as
-// Ctrl and Alt together, and is taken as that. (Not MOD_*: <windows.h> has macros of that name.)
+// Ctrl and Alt together, and is taken as that. The system key (the Windows key, Command) belongs
+// to the system: a translation that sees it leaves the key alone. (Not MOD_*: <windows.h> has
+// macros of that name.)
 constexpr int MODIFIER_SHIFT = 1;
 constexpr int MODIFIER_CTRL = 2;
 constexpr int MODIFIER_ALT = 4;
+constexpr int MODIFIER_SYSTEM = 8;
 
 // The codes of the control keys other than Esc, whose code (CODE_ESC) the programs share in
 // graph.h.
@@ -58,6 +61,20 @@ struct TranslatedKey {
   uint8_t codes[2];
   int count;
 };
+
+// The most keys one event gives: a text event of a window system may carry a word typed through
+// an input method or pasted, one key per character (SDL's carry at most 31).
+constexpr int MAX_KEYS_PER_EVENT = 32;
+
+// What every backend's translation gives for one event: its keys in order, each whole. Most
+// events give none or one; only a text event gives more.
+struct TranslatedKeys {
+  TranslatedKey keys[MAX_KEYS_PER_EVENT];
+  int count;
+};
+
+// Appends key to keys when it has codes and there is room; a key of none is no key.
+void addKey(TranslatedKeys &keys, const TranslatedKey &key);
 
 // The codes of a named key with the modifiers held: a control key gives its code whatever is
 // held; a key without a character gives 0 and its second code, Alt winning over Ctrl and Ctrl over

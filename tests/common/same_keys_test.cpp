@@ -25,6 +25,12 @@ struct Press {
   int modifiers;
 };
 
+// Every code of keys, in order, after codes.
+void append(std::vector<int> &codes, const TranslatedKeys &keys) {
+  for (int i = 0; i < keys.count; ++i)
+    codes.insert(codes.end(), keys.keys[i].codes, keys.keys[i].codes + keys.keys[i].count);
+}
+
 std::vector<int> fromWindow(const Press &p) {
   SDL_Event events[2];
   std::memset(events, 0, sizeof events);
@@ -36,32 +42,24 @@ std::vector<int> fromWindow(const Press &p) {
                                     (p.modifiers & MODIFIER_ALT ? KMOD_LALT : 0));
   events[1].type = SDL_TEXTINPUT;
   std::strncpy(events[1].text.text, p.sdlText.c_str(), sizeof events[1].text.text - 1);
-  KeyTranslation state{};
+  SdlKeyState state{};
   std::vector<int> codes;
-  for (int e = 0; e < (p.sdlText.empty() ? 1 : 2); ++e) {
-    TranslatedKey keys[MAX_KEYS_PER_EVENT];
-    const int count = translateEvent(state, events[e], keys);
-    for (int i = 0; i < count; ++i)
-      codes.insert(codes.end(), keys[i].codes, keys[i].codes + keys[i].count);
-  }
+  for (int e = 0; e < (p.sdlText.empty() ? 1 : 2); ++e)
+    append(codes, translateSdlEvent(state, events[e]));
   return codes;
 }
 
 std::vector<int> fromPage(const Press &p) {
-  uint8_t codes[2];
-  const int count = translateWebKey(p.pageKey.c_str(), p.modifiers, codes);
-  return std::vector<int>(codes, codes + count);
+  std::vector<int> codes;
+  append(codes, translateWebKey(p.pageKey.c_str(), p.modifiers));
+  return codes;
 }
 
 std::vector<int> fromWindows(const Press &p) {
-  uint8_t codes[2];
-  int count = translateWin32Key(p.virtualKey, p.modifiers, codes);
-  std::vector<int> all(codes, codes + count);
-  if (p.windowsChar != 0) {
-    count = translateWin32Char(p.windowsChar, p.modifiers, codes);
-    all.insert(all.end(), codes, codes + count);
-  }
-  return all;
+  std::vector<int> codes;
+  append(codes, translateWin32Key(p.virtualKey, p.modifiers));
+  if (p.windowsChar != 0) append(codes, translateWin32Char(p.windowsChar, p.modifiers));
+  return codes;
 }
 
 void expectSame(const Press &p) {

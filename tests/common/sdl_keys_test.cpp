@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,16 +56,14 @@ using Keys = std::vector<std::vector<int>>;
 
 // Runs events through one translation state, as the window thread does, and collects the keys.
 Keys translateAll(std::initializer_list<SDL_Event> events) {
-  KeyTranslation state{};
+  SdlKeyState state{};
   Keys keys;
   for (const SDL_Event &event : events) {
-    TranslatedKey out[MAX_KEYS_PER_EVENT];
-    const int count = translateEvent(state, event, out);
-    for (int i = 0; i < count; ++i) {
-      EXPECT_TRUE(out[i].count == 1 || out[i].count == 2);
-      std::vector<int> key;
-      for (int c = 0; c < out[i].count; ++c) key.push_back(out[i].codes[c]);
-      keys.push_back(key);
+    const TranslatedKeys out = translateSdlEvent(state, event);
+    for (int i = 0; i < out.count; ++i) {
+      const TranslatedKey &key = out.keys[i];
+      EXPECT_TRUE(key.count == 1 || key.count == 2);
+      keys.push_back(std::vector<int>(key.codes, key.codes + key.count));
     }
   }
   return keys;
@@ -76,7 +75,7 @@ struct Case {
   Keys expected;
 };
 
-TEST(KeyTranslation, KeysWithoutACharacterGiveZeroAndASecondCode) {
+TEST(SdlKeys, KeysWithoutACharacterGiveZeroAndASecondCode) {
   const Case cases[] = {
       {"Up plain/Shift/Ctrl/Alt",
        {keyDown(SDLK_UP), keyDown(SDLK_UP, KMOD_LSHIFT), keyDown(SDLK_UP, KMOD_LCTRL),
@@ -161,7 +160,7 @@ TEST(KeyTranslation, KeysWithoutACharacterGiveZeroAndASecondCode) {
   for (const Case &c : cases) EXPECT_EQ(translateAll(c.events), c.expected) << c.name;
 }
 
-TEST(KeyTranslation, CharactersComeFromTextAndControlKeysFromPresses) {
+TEST(SdlKeys, CharactersComeFromTextAndControlKeysFromPresses) {
   const Case cases[] = {
       {"letters as typed, Shift+h is H",
        {keyDown(SDLK_h), text("h"), keyDown(SDLK_LSHIFT, KMOD_LSHIFT), keyDown(SDLK_h, KMOD_LSHIFT),
@@ -215,7 +214,7 @@ TEST(KeyTranslation, CharactersComeFromTextAndControlKeysFromPresses) {
 
 // SDL may follow a key press with the text of the same press; when the press already gave its
 // codes, that text must not become a second key. A press that gave nothing ends the swallowing.
-TEST(KeyTranslation, TextOfAPressThatGaveCodesIsSwallowedOnce) {
+TEST(SdlKeys, TextOfAPressThatGaveCodesIsSwallowedOnce) {
   const Case cases[] = {
       {"Alt+q then its text 'q'", {keyDown(SDLK_q, KMOD_LALT), text("q")}, {{0, 16}}},
       {"Ctrl+a with no text, then a plain 'b'",
@@ -232,7 +231,17 @@ TEST(KeyTranslation, TextOfAPressThatGaveCodesIsSwallowedOnce) {
   for (const Case &c : cases) EXPECT_EQ(translateAll(c.events), c.expected) << c.name;
 }
 
-TEST(KeyTranslation, CloseRequestIsAnOrdinaryKey) {
+// The longest text SDL sends, a word from an input method or a paste: every character a key of
+// its own, none dropped, in order.
+TEST(SdlKeys, AFullTextEventGivesAKeyPerCharacter) {
+  const std::string typed = "the quick brown fox jumps over!";
+  ASSERT_EQ(typed.size(), sizeof(SDL_TextInputEvent::text) - 1);
+  Keys expected;
+  for (char c : typed) expected.push_back({int(c)});
+  EXPECT_EQ(translateAll({text(typed.c_str())}), expected);
+}
+
+TEST(SdlKeys, CloseRequestIsAnOrdinaryKey) {
   EXPECT_EQ(translateAll({windowEvent(SDL_WINDOWEVENT_CLOSE)}), (Keys{{0, 107}}));
   EXPECT_EQ(translateAll({keyDown(SDLK_F4, KMOD_LALT)}), (Keys{{0, 107}}));
   EXPECT_EQ(translateAll({windowEvent(SDL_WINDOWEVENT_EXPOSED), windowEvent(SDL_WINDOWEVENT_SHOWN),
@@ -242,7 +251,7 @@ TEST(KeyTranslation, CloseRequestIsAnOrdinaryKey) {
 
 // Every key SDL can name, under every combination of modifiers: a two-code key never has 27 as
 // its second code, and a key is always one code or 0 and one code.
-TEST(KeyTranslation, NoSecondCodeIsEverEsc) {
+TEST(SdlKeys, NoSecondCodeIsEverEsc) {
   const Uint16 mods[] = {KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT, KMOD_NUM, KMOD_CAPS, KMOD_MODE};
   std::vector<SDL_Keycode> syms;
   for (int c = 0; c < 128; ++c) syms.push_back(c);
@@ -253,15 +262,14 @@ TEST(KeyTranslation, NoSecondCodeIsEverEsc) {
       Uint16 mod = KMOD_NONE;
       for (int m = 0; m < 6; ++m)
         if (combo & (1 << m)) mod = Uint16(mod | mods[m]);
-      KeyTranslation state{};
-      TranslatedKey out[MAX_KEYS_PER_EVENT];
-      const int count = translateEvent(state, keyDown(sym, mod), out);
-      ASSERT_LE(count, 1);
-      if (count == 1 && out[0].count == 2) {
+      SdlKeyState state{};
+      const TranslatedKeys out = translateSdlEvent(state, keyDown(sym, mod));
+      ASSERT_LE(out.count, 1);
+      if (out.count == 1 && out.keys[0].count == 2) {
         ++pairs;
-        EXPECT_EQ(out[0].codes[0], 0);
-        EXPECT_NE(out[0].codes[1], 27) << "key " << sym << " mod " << mod;
-        EXPECT_NE(out[0].codes[1], 0) << "key " << sym << " mod " << mod;
+        EXPECT_EQ(out.keys[0].codes[0], 0);
+        EXPECT_NE(out.keys[0].codes[1], 27) << "key " << sym << " mod " << mod;
+        EXPECT_NE(out.keys[0].codes[1], 0) << "key " << sym << " mod " << mod;
       }
     }
   }

@@ -14,13 +14,15 @@ struct Case {
   std::vector<int> codes;
 };
 
+// The codes of the one key a keydown gives, empty for none.
 std::vector<int> translate(const char *key, int modifiers) {
-  uint8_t codes[2] = {0xEE, 0xEE};
-  const int count = translateWebKey(key, modifiers, codes);
-  return std::vector<int>(codes, codes + count);
+  const TranslatedKeys keys = translateWebKey(key, modifiers);
+  EXPECT_LE(keys.count, 1) << key;
+  if (keys.count == 0) return {};
+  return std::vector<int>(keys.keys[0].codes, keys.keys[0].codes + keys.keys[0].count);
 }
 
-constexpr int S = WEB_SHIFT, C = WEB_CTRL, A = WEB_ALT, M = WEB_META;
+constexpr int S = MODIFIER_SHIFT, C = MODIFIER_CTRL, A = MODIFIER_ALT, M = MODIFIER_SYSTEM;
 
 TEST(WebKeys, CharactersAndControlKeysGiveOneCode) {
   const Case cases[] = {

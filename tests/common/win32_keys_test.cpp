@@ -28,10 +28,10 @@ using Keys = std::vector<std::vector<int>>;
 Keys translateAll(std::initializer_list<Message> messages) {
   Keys keys;
   for (const Message &m : messages) {
-    uint8_t codes[2] = {0xEE, 0xEE};
-    const int count = m.isChar ? translateWin32Char(m.number, m.modifiers, codes)
-                               : translateWin32Key(m.number, m.modifiers, codes);
-    if (count > 0) keys.push_back(std::vector<int>(codes, codes + count));
+    const TranslatedKeys out = m.isChar ? translateWin32Char(m.number, m.modifiers)
+                                        : translateWin32Key(m.number, m.modifiers);
+    for (int i = 0; i < out.count; ++i)
+      keys.push_back(std::vector<int>(out.keys[i].codes, out.keys[i].codes + out.keys[i].count));
   }
   return keys;
 }
@@ -42,7 +42,7 @@ struct Case {
   Keys expected;
 };
 
-constexpr int S = WIN32_SHIFT, C = WIN32_CTRL, A = WIN32_ALT;
+constexpr int S = MODIFIER_SHIFT, C = MODIFIER_CTRL, A = MODIFIER_ALT;
 
 TEST(Win32Keys, EveryPressGivesOneKey) {
   const Case cases[] = {
@@ -106,9 +106,11 @@ TEST(Win32Keys, EveryMessageGivesAWellFormedKey) {
   int pairs = 0;
   for (int modifiers = 0; modifiers < 8; ++modifiers) {
     for (unsigned virtualKey = 0; virtualKey < 256; ++virtualKey) {
-      uint8_t codes[2];
-      const int count = translateWin32Key(virtualKey, modifiers, codes);
-      ASSERT_TRUE(count >= 0 && count <= 2) << virtualKey;
+      const TranslatedKeys keys = translateWin32Key(virtualKey, modifiers);
+      ASSERT_LE(keys.count, 1) << virtualKey;
+      const uint8_t *codes = keys.keys[0].codes;
+      const int count = keys.count == 1 ? keys.keys[0].count : 0;
+      ASSERT_TRUE(keys.count == 0 || count == 1 || count == 2) << virtualKey;
       if (count == 1) {
         EXPECT_NE(codes[0], 0) << virtualKey << " " << modifiers;
       }
@@ -120,8 +122,10 @@ TEST(Win32Keys, EveryMessageGivesAWellFormedKey) {
       }
     }
     for (unsigned unit = 0; unit < 0x10000; ++unit) {
-      uint8_t codes[2];
-      const int count = translateWin32Char(unit, modifiers, codes);
+      const TranslatedKeys keys = translateWin32Char(unit, modifiers);
+      ASSERT_LE(keys.count, 1) << unit;
+      const uint8_t *codes = keys.keys[0].codes;
+      const int count = keys.count == 1 ? keys.keys[0].count : 0;
       ASSERT_TRUE(count == 0 || count == 1) << unit;
       if (count == 1) {
         EXPECT_NE(codes[0], 0) << unit;

@@ -105,26 +105,25 @@ SDL_Event eventFrom(Input &in, int kind) {
 
 // The keys of one event of any backend: SDL's, a page's keydown with a `key` of up to 7 bytes, or
 // a Windows key or character message.
-int translateNext(Input &in, KeyTranslation &translation, TranslatedKey keys[MAX_KEYS_PER_EVENT]) {
+TranslatedKeys translateNext(Input &in, SdlKeyState &sdlState) {
   const int kind = in.byte() % 9;
-  if (kind < 6) return translateEvent(translation, eventFrom(in, kind), keys);
-  uint8_t codes[2] = {0, 0};
-  int count;
+  if (kind < 6) return translateSdlEvent(sdlState, eventFrom(in, kind));
+  TranslatedKeys keys;
   if (kind == 6) {
     const unsigned virtualKey = in.byte();
-    count = translateWin32Key(virtualKey, in.byte() & 7, codes);
+    keys = translateWin32Key(virtualKey, in.byte() & 7);
   } else if (kind == 7) {
     const unsigned unit = in.word();
-    count = translateWin32Char(unit, in.byte() & 7, codes);
+    keys = translateWin32Char(unit, in.byte() & 7);
   } else {
     char key[8] = {};
     const size_t length = in.byte() % sizeof key;
     for (size_t i = 0; i < length; ++i) key[i] = char(in.byte());
-    count = translateWebKey(key, in.byte() & 15, codes);
+    keys = translateWebKey(key, in.byte() & 15);
   }
-  if (count < 0 || count > 2) fail("codes of a key", count);
-  keys[0] = TranslatedKey{{codes[0], count == 2 ? codes[1] : uint8_t(0)}, count};
-  return count > 0 ? 1 : 0;
+  // A key press or a character message is one key at most.
+  if (keys.count > 1) fail("keys of one press", keys.count);
+  return keys;
 }
 
 }  // namespace
@@ -134,17 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   KeyQueue queue;
   keyQueueClear(queue);
   KeyModel model;
-  KeyTranslation translation{false};
-  TranslatedKey keys[MAX_KEYS_PER_EVENT];
+  SdlKeyState sdlState{false};
   long pairId = -1;  // the key whose 0 the reader holds, if any
 
   while (in.at < in.size) {
     const uint8_t op = in.byte();
     if (op < 160) {
-      const int count = translateNext(in, translation, keys);
-      if (count < 0 || count > MAX_KEYS_PER_EVENT) fail("key count", count);
-      for (int i = 0; i < count; ++i) {
-        const TranslatedKey &key = keys[i];
+      const TranslatedKeys keys = translateNext(in, sdlState);
+      if (keys.count < 0 || keys.count > MAX_KEYS_PER_EVENT) fail("key count", keys.count);
+      for (int i = 0; i < keys.count; ++i) {
+        const TranslatedKey &key = keys.keys[i];
         if (key.count == 1 && key.codes[0] == 0) fail("a one-code key of code 0");
         if (key.count == 2 && (key.codes[0] != 0 || key.codes[1] == 0 || key.codes[1] == ESC))
           fail("a pair", key.codes[0], key.codes[1]);

@@ -46,13 +46,13 @@ namespace {
 
 KeyCatalogue gatherKeys() {
   std::set<uint8_t> characters, seconds;
-  KeyTranslation state{false};
-  TranslatedKey keys[MAX_KEYS_PER_EVENT];
+  SdlKeyState state{false};
   auto collect = [&](const SDL_Event &event) {
-    const int count = translateEvent(state, event, keys);
-    for (int i = 0; i < count; ++i) {
-      if (keys[i].count == 1) characters.insert(keys[i].codes[0]);
-      if (keys[i].count == 2) seconds.insert(keys[i].codes[1]);
+    const TranslatedKeys keys = translateSdlEvent(state, event);
+    for (int i = 0; i < keys.count; ++i) {
+      const TranslatedKey &key = keys.keys[i];
+      if (key.count == 1) characters.insert(key.codes[0]);
+      if (key.count == 2) seconds.insert(key.codes[1]);
     }
     state.swallowText = false;
   };

@@ -89,7 +89,7 @@ int pictureScale = 1;
 int pictureX, pictureY;
 Uint32 mappedPalette[PALETTE_SIZE];
 CanvasChanges changes;
-KeyTranslation translation;
+SdlKeyState keyState;
 XErrorHandler previousErrorHandler;
 
 // SDL wakes a thread waiting for events by sending its window a message through a second X
@@ -499,11 +499,11 @@ void endPause() {
 }
 
 void queueKeys(const SDL_Event &event) {
-  TranslatedKey keys[MAX_KEYS_PER_EVENT];
-  const int count = translateEvent(translation, event, keys);
-  if (count == 0) return;
+  const TranslatedKeys keys = translateSdlEvent(keyState, event);
+  if (keys.count == 0) return;
   pthread_mutex_lock(&keyLock);
-  for (int i = 0; i < count; ++i) keyQueuePush(sharedKeys(), keys[i].codes, keys[i].count);
+  for (int i = 0; i < keys.count; ++i)
+    keyQueuePush(sharedKeys(), keys.keys[i].codes, keys.keys[i].count);
   pthread_cond_signal(&keyArrived);
   pthread_mutex_unlock(&keyLock);
 }
@@ -646,7 +646,7 @@ void *windowMain(void *) {
   }
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_StartTextInput();
-  translation = KeyTranslation{};
+  keyState = SdlKeyState{};
   bool ticking = false;
   present(true, ticking);
   reportOpen();

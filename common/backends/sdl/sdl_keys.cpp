@@ -53,56 +53,52 @@ constexpr KeypadKey KEYPAD_KEYS[] = {
     {SDLK_KP_PERIOD, KEY_DELETE},
 };
 
-int give(TranslatedKey *keys, const TranslatedKey &key) {
-  keys[0] = key;
-  return key.count > 0 ? 1 : 0;
-}
+// Every character of the text fits: each takes at least one byte of it.
+static_assert(SDL_TEXTINPUTEVENT_TEXT_SIZE - 1 <= MAX_KEYS_PER_EVENT, "a key per character");
 
-int translateKeyDown(const SDL_Keysym &keysym, TranslatedKey *keys) {
+TranslatedKey translateKeyDown(const SDL_Keysym &keysym) {
   const SDL_Keycode sym = keysym.sym;
   const int modifiers = (keysym.mod & KMOD_SHIFT ? MODIFIER_SHIFT : 0) |
                         (keysym.mod & KMOD_CTRL ? MODIFIER_CTRL : 0) |
                         (keysym.mod & KMOD_ALT ? MODIFIER_ALT : 0);
-  if (sym >= SDLK_a && sym <= SDLK_z) return give(keys, letterKeyCodes(char(sym), modifiers));
+  if (sym >= SDLK_a && sym <= SDLK_z) return letterKeyCodes(char(sym), modifiers);
   for (const SdlName &n : NAMED_KEYS)
-    if (n.sdlKey == sym) return give(keys, namedKeyCodes(n.key, modifiers));
+    if (n.sdlKey == sym) return namedKeyCodes(n.key, modifiers);
   if ((keysym.mod & KMOD_NUM) == 0)
     for (const KeypadKey &k : KEYPAD_KEYS)
-      if (k.key == sym) return give(keys, namedKeyCodes(k.standsFor, modifiers));
-  return 0;
+      if (k.key == sym) return namedKeyCodes(k.standsFor, modifiers);
+  return TranslatedKey{};
 }
 
-int translateText(const char *text, TranslatedKey *keys) {
-  int count = 0;
-  while (*text != 0 && count < MAX_KEYS_PER_EVENT) {
+void translateText(const char *text, TranslatedKeys &keys) {
+  while (*text != 0) {
     uint32_t point;
     text += readUtf8(text, point);
-    count += give(keys + count, characterKey(point));
+    addKey(keys, characterKey(point));
   }
-  return count;
 }
 
 }  // namespace
 
-int translateEvent(KeyTranslation &state, const SDL_Event &event,
-                   TranslatedKey keys[MAX_KEYS_PER_EVENT]) {
+TranslatedKeys translateSdlEvent(SdlKeyState &state, const SDL_Event &event) {
+  TranslatedKeys keys{};
   switch (event.type) {
-    case SDL_KEYDOWN: {
-      const int count = translateKeyDown(event.key.keysym, keys);
-      state.swallowText = count > 0;
-      return count;
-    }
+    case SDL_KEYDOWN:
+      addKey(keys, translateKeyDown(event.key.keysym));
+      state.swallowText = keys.count > 0;
+      break;
     case SDL_TEXTINPUT:
-      if (state.swallowText) {
+      if (state.swallowText)
         state.swallowText = false;
-        return 0;
-      }
-      return translateText(event.text.text, keys);
+      else
+        translateText(event.text.text, keys);
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-        return give(keys, TranslatedKey{{0, CLOSE_REQUEST_CODE}, 2});
-      return 0;
+        addKey(keys, TranslatedKey{{0, CLOSE_REQUEST_CODE}, 2});
+      break;
     default:
-      return 0;
+      break;
   }
+  return keys;
 }

@@ -7,16 +7,12 @@
 
 #include "keycodes.h"
 
-// A text event carries at most this many characters.
-constexpr int MAX_KEYS_PER_EVENT = SDL_TEXTINPUTEVENT_TEXT_SIZE;
-
 // Set when a key press gave codes of its own (Alt+Q, Ctrl+A, Esc), so that the text SDL may send
 // right after for the same press is not taken as a second key.
-struct KeyTranslation {
+struct SdlKeyState {
   bool swallowText;
 };
 
-// Called by the window thread for every event; returns how many keys the event gives (often 0)
-// and leaves them in keys.
-int translateEvent(KeyTranslation &state, const SDL_Event &event,
-                   TranslatedKey keys[MAX_KEYS_PER_EVENT]);
+// Called by the window thread for every event: the keys it gives, often none; a text event gives
+// one per character.
+TranslatedKeys translateSdlEvent(SdlKeyState &state, const SDL_Event &event);

@@ -62,13 +62,13 @@ EM_ASYNC_JS(void, pageWaitForPace, (), { await Module.platformPage.paceChanged()
 EM_JS(double, pageWallClock, (), { return Module.platformPage.wallClock(); });
 
 // Called by the page for every keydown and touch button, with the key's name in keyText: queues
-// the key's codes and returns how many there were, so that the page knows the key was used.
+// the key's codes and returns how many keys there were, so that the page knows the key was used.
 extern "C" EMSCRIPTEN_KEEPALIVE int webKeyDown(int modifiers) {
   keyText[sizeof keyText - 1] = 0;
-  uint8_t codes[2];
-  const int count = translateWebKey(keyText, modifiers, codes);
-  if (count > 0) keyQueuePush(sharedKeys(), codes, count);
-  return count;
+  const TranslatedKeys keys = translateWebKey(keyText, modifiers);
+  for (int i = 0; i < keys.count; ++i)
+    keyQueuePush(sharedKeys(), keys.keys[i].codes, keys.keys[i].count);
+  return keys.count;
 }
 
 // Called by the page's pace controls: the speed in quarters of the normal pace, and whether the

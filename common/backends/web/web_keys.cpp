@@ -40,21 +40,21 @@ constexpr PageName NAMED_KEYS[] = {
     {"F12", KEY_F12},
 };
 
-int give(const TranslatedKey &key, uint8_t codes[2]) {
-  codes[0] = key.codes[0];
-  codes[1] = key.codes[1];
-  return key.count;
+TranslatedKey translateKey(const char *key, int modifiers) {
+  if (key == nullptr || key[0] == 0 || (modifiers & MODIFIER_SYSTEM) != 0) return TranslatedKey{};
+  for (const PageName &n : NAMED_KEYS)
+    if (std::strcmp(key, n.name) == 0) return namedKeyCodes(n.key, modifiers);
+  // Any other name of more than one character (Shift, Dead, F13 ...) gives nothing.
+  uint32_t point;
+  if (key[readUtf8(key, point)] != 0) return TranslatedKey{};
+  const TranslatedKey own = point <= 255 ? letterKeyCodes(char(point), modifiers) : TranslatedKey{};
+  return own.count > 0 ? own : characterKey(point);
 }
 
 }  // namespace
 
-int translateWebKey(const char *key, int modifiers, uint8_t codes[2]) {
-  if (key == nullptr || key[0] == 0 || (modifiers & WEB_META) != 0) return 0;
-  for (const PageName &n : NAMED_KEYS)
-    if (std::strcmp(key, n.name) == 0) return give(namedKeyCodes(n.key, modifiers), codes);
-  // Any other name of more than one character (Shift, Dead, F13 ...) gives nothing.
-  uint32_t point;
-  if (key[readUtf8(key, point)] != 0) return 0;
-  const TranslatedKey own = point <= 255 ? letterKeyCodes(char(point), modifiers) : TranslatedKey{};
-  return give(own.count > 0 ? own : characterKey(point), codes);
+TranslatedKeys translateWebKey(const char *key, int modifiers) {
+  TranslatedKeys keys{};
+  addKey(keys, translateKey(key, modifiers));
+  return keys;
 }

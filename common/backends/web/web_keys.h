@@ -7,13 +7,7 @@
 
 #include "keycodes.h"
 
-// The modifier keys held during a keyboard event, as bits: the shared ones and the system key.
-constexpr int WEB_SHIFT = MODIFIER_SHIFT;
-constexpr int WEB_CTRL = MODIFIER_CTRL;
-constexpr int WEB_ALT = MODIFIER_ALT;
-constexpr int WEB_META = 8;
-
-// Called by the browser backend for every keydown, with the event's `key` in UTF-8 and its
-// modifiers: leaves the key's codes in codes (one code, or 0 and a second code) and returns how
-// many, 0 when the key gives none.
-int translateWebKey(const char *key, int modifiers, uint8_t codes[2]);
+// Called by the browser backend for every keydown, with the event's `key` in UTF-8 and the
+// modifiers held (MODIFIER_*, the system key among them, as the page reads them off the event):
+// the key, or none.
+TranslatedKeys translateWebKey(const char *key, int modifiers);

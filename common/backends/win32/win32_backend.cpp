@@ -452,9 +452,9 @@ void queueKey(const uint8_t *codes, int count) {
 // The modifiers held when the message was sent (GetKeyState follows the message queue).
 int heldModifiers() {
   int modifiers = 0;
-  if (GetKeyState(VK_SHIFT) < 0) modifiers |= WIN32_SHIFT;
-  if (GetKeyState(VK_CONTROL) < 0) modifiers |= WIN32_CTRL;
-  if (GetKeyState(VK_MENU) < 0) modifiers |= WIN32_ALT;
+  if (GetKeyState(VK_SHIFT) < 0) modifiers |= MODIFIER_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) modifiers |= MODIFIER_CTRL;
+  if (GetKeyState(VK_MENU) < 0) modifiers |= MODIFIER_ALT;
   return modifiers;
 }
 
@@ -467,8 +467,8 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       const bool repeated = (lParam & (LPARAM(1) << 30)) != 0;
       if (wParam == VK_F11 && !repeated) toggleFullScreen(hwnd);
       if (wParam == VK_PAUSE && !repeated) togglePause(hwnd);
-      uint8_t codes[2];
-      queueKey(codes, translateWin32Key(unsigned(wParam), heldModifiers(), codes));
+      const TranslatedKeys keys = translateWin32Key(unsigned(wParam), heldModifiers());
+      for (int i = 0; i < keys.count; ++i) queueKey(keys.keys[i].codes, keys.keys[i].count);
       return 0;
     }
     case WM_SYSKEYUP:
@@ -477,8 +477,8 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CHAR:
     case WM_SYSCHAR: {
       // An Alt+character left to DefWindowProc would beep for a menu the window does not have.
-      uint8_t codes[2];
-      queueKey(codes, translateWin32Char(unsigned(wParam), heldModifiers(), codes));
+      const TranslatedKeys keys = translateWin32Char(unsigned(wParam), heldModifiers());
+      for (int i = 0; i < keys.count; ++i) queueKey(keys.keys[i].codes, keys.keys[i].count);
       return 0;
     }
     case WM_SYSCOMMAND:

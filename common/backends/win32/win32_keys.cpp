@@ -46,27 +46,32 @@ bool isControlCharacter(unsigned unit) {
   return unit < 32 || unit == 127;
 }
 
-int give(const TranslatedKey &key, uint8_t codes[2]) {
-  codes[0] = key.codes[0];
-  codes[1] = key.codes[1];
-  return key.count;
+TranslatedKey translateKey(unsigned virtualKey, int modifiers) {
+  if (virtualKey >= VK_A && virtualKey <= VK_Z) return letterKeyCodes(char(virtualKey), modifiers);
+  if (virtualKey >= VK_F1 && virtualKey <= VK_F10)
+    return namedKeyCodes(NamedKey(KEY_F1 + int(virtualKey - VK_F1)), modifiers);
+  for (const VirtualKeyName &n : NAMED_KEYS)
+    if (n.virtualKey == virtualKey) return namedKeyCodes(n.key, modifiers);
+  return TranslatedKey{};
+}
+
+TranslatedKey translateChar(unsigned utf16Unit, int modifiers) {
+  if (isControlCharacter(utf16Unit) || utf16Unit > 255) return TranslatedKey{};
+  // Alt+letter, through WM_SYSCHAR: the letter's key gave the Alt code on key down.
+  if (letterKeyCodes(char(utf16Unit), modifiers).count > 0) return TranslatedKey{};
+  return characterKey(utf16Unit);
 }
 
 }  // namespace
 
-int translateWin32Key(unsigned virtualKey, int modifiers, uint8_t codes[2]) {
-  if (virtualKey >= VK_A && virtualKey <= VK_Z)
-    return give(letterKeyCodes(char(virtualKey), modifiers), codes);
-  if (virtualKey >= VK_F1 && virtualKey <= VK_F10)
-    return give(namedKeyCodes(NamedKey(KEY_F1 + int(virtualKey - VK_F1)), modifiers), codes);
-  for (const VirtualKeyName &n : NAMED_KEYS)
-    if (n.virtualKey == virtualKey) return give(namedKeyCodes(n.key, modifiers), codes);
-  return 0;
+TranslatedKeys translateWin32Key(unsigned virtualKey, int modifiers) {
+  TranslatedKeys keys{};
+  addKey(keys, translateKey(virtualKey, modifiers));
+  return keys;
 }
 
-int translateWin32Char(unsigned utf16Unit, int modifiers, uint8_t codes[2]) {
-  if (isControlCharacter(utf16Unit) || utf16Unit > 255) return 0;
-  // Alt+letter, through WM_SYSCHAR: the letter's key gave the Alt code on key down.
-  if (letterKeyCodes(char(utf16Unit), modifiers).count > 0) return 0;
-  return give(characterKey(utf16Unit), codes);
+TranslatedKeys translateWin32Char(unsigned utf16Unit, int modifiers) {
+  TranslatedKeys keys{};
+  addKey(keys, translateChar(utf16Unit, modifiers));
+  return keys;
 }

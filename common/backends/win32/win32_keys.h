@@ -19,22 +19,16 @@
 
 #include "keycodes.h"
 
-// The modifier keys held, as bits: the shared ones, under the names the window procedure uses.
-constexpr int WIN32_SHIFT = MODIFIER_SHIFT;
-constexpr int WIN32_CTRL = MODIFIER_CTRL;
-constexpr int WIN32_ALT = MODIFIER_ALT;
-
 // Called by the window procedure for every WM_KEYDOWN and WM_SYSKEYDOWN, repeats included, with
-// the message's virtual-key code (wParam) and the modifiers held (WIN32_SHIFT, WIN32_CTRL,
-// WIN32_ALT as GetKeyState reports VK_SHIFT, VK_CONTROL and VK_MENU while the message is
-// handled): leaves the key's codes in codes (one code, or 0 and a second code) and returns how
-// many, 0 when the key gives none or gives its character through WM_CHAR. A WM_SYSKEYDOWN goes no
-// further than here: DefWindowProc would enter menu mode on F10 and Alt, and turn Alt+F4 into a
-// close request that queues 0, CLOSE_REQUEST_CODE a second time.
-int translateWin32Key(unsigned virtualKey, int modifiers, uint8_t codes[2]);
+// the message's virtual-key code (wParam) and the modifiers held (MODIFIER_SHIFT, MODIFIER_CTRL,
+// MODIFIER_ALT as GetKeyState reports VK_SHIFT, VK_CONTROL and VK_MENU while the message is
+// handled): the key, or none when the key gives none or gives its character through WM_CHAR. A
+// WM_SYSKEYDOWN goes no further than here: DefWindowProc would enter menu mode on F10 and Alt,
+// and turn Alt+F4 into a close request that queues 0, CLOSE_REQUEST_CODE a second time.
+TranslatedKeys translateWin32Key(unsigned virtualKey, int modifiers);
 
 // Called for every WM_CHAR and WM_SYSCHAR with the message's UTF-16 code unit (wParam) and the
-// modifiers held: leaves the character's code in codes and returns 1, or returns 0 for a
-// character that its key press gave codes for already, and for one beyond 255 (both halves of a
-// surrogate pair among them). A WM_SYSCHAR handed to DefWindowProc would beep.
-int translateWin32Char(unsigned utf16Unit, int modifiers, uint8_t codes[2]);
+// modifiers held: the character's key, or none for a character that its key press gave codes for
+// already, and for one beyond 255 (both halves of a surrogate pair among them). A WM_SYSCHAR
+// handed to DefWindowProc would beep.
+TranslatedKeys translateWin32Char(unsigned utf16Unit, int modifiers);
