@@ -26,8 +26,9 @@ constexpr int64_t FRAME_TIME = 1000000000 / 60;
 
 // The pace of the drawing, which a backend's controls may set from any thread; the programs
 // never see it. It changes only the time between drawing calls, never the calls, the pixels or
-// ReadKey. The speed is in quarters of the normal 20,000 drawing calls a second, from 1 (a
-// quarter) to PACE_FASTEST (8 times).
+// ReadKey. The speed is in quarters of the normal rate, from 1 (a quarter) to PACE_FASTEST (8
+// times). Drawing calls beyond the rate wait, so that a maze visibly grows on screen.
+constexpr int DRAWING_CALLS_PER_SECOND = 20000;
 constexpr int PACE_NORMAL = 4;
 constexpr int PACE_FASTEST = 32;
 void paceSetSpeed(int quarters);

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Drawing calls beyond this rate wait, so that a maze visibly grows on screen: the rate at the
-// normal pace, PACE_NORMAL.
-constexpr int DRAWING_CALLS_PER_SECOND = 20000;
 // How many drawing calls go by between two looks at the clock.
 constexpr int PACING_BATCH = 50;
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;

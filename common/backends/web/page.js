@@ -1,12 +1,12 @@
 // The page's side of the browser backend (web_backend.cpp), put in front of each program's
 // JavaScript: the picture at a whole-number scale, one animation frame per burst of changes that
 // puts only the rectangles that changed (the program converts them), keys and touch buttons into
-// keys, the pace controls, full screen, and the ended notice. While the program waits for a key or the drawing is
-// paused, the page schedules nothing: no timer, no animation frame. It knows no size or layout of
-// the program's memory but what the backend hands it at open.
+// keys, the pace controls, full screen, and the ended notice. While the program waits for a key
+// or the drawing is paused, the page schedules nothing: no timer, no animation frame. It knows no
+// size, layout, modifier bit or pace of the program's but what the backend hands it at open.
 Module.platformPage = (() => {
-  // What the page's tests and figures read: whether the program waits in ReadKey or for the pace,
-  // whether a frame is due, the pace in use, the layout, and a few counts.
+  // The page's own state: whether the program waits in ReadKey or for the pace, whether a frame is
+  // due, the pace in use, the layout, and a few counts kept for the tests and figures.
   const state = {
     waiting: false,
     held: false, // the drawing waits for the pace (paused)
@@ -22,7 +22,6 @@ Module.platformPage = (() => {
     firstPictureAt: null,
     keyToPicture: null, // milliseconds from the last used key's event to the next picture
   };
-  window.pageState = state;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -35,7 +34,7 @@ Module.platformPage = (() => {
   const statusLine = $('status');
 
   const encoder = new TextEncoder();
-  let layout = null; // what pageOpen handed over
+  let layout = null; // what pageOpen handed over: sizes, offsets, modifier bits, the pace
   let image = null; // the picture, in the program's memory, as the canvas's pixels
   let rectFields = null; // the change rectangles' fields, as indices into HEAP32
   let keyAt = null;
@@ -46,6 +45,15 @@ Module.platformPage = (() => {
 
   // Pictures narrower than this have only icons in the bar under them.
   const COMPACT_BELOW = 640;
+
+  // The grid's spacing, set in page.css alone and read here once: --gap, the grid's padding and
+  // the space between its cells; --side, the side layout's margins, and --side-gap, the space
+  // between them and the picture.
+  const spacing = (() => {
+    const style = getComputedStyle(document.documentElement);
+    const px = (name) => parseFloat(style.getPropertyValue(name));
+    return { gap: px('--gap'), side: px('--side'), sideGap: px('--side-gap') };
+  })();
 
   // The picture's size for a room of roomWidth x roomHeight CSS pixels. Where the room holds it at
   // 800 x 600 or more: the largest whole multiple that fits, in CSS pixels on a screen with a
@@ -76,15 +84,14 @@ Module.platformPage = (() => {
   // and below it; the controls beside it only where the bar under it would cost it its scale.
   function fitLayout() {
     const body = document.body;
-    const style = getComputedStyle(document.documentElement);
-    const side = parseFloat(style.getPropertyValue('--side'));
-    const gap = parseFloat(style.getPropertyValue('--gap'));
+    const { gap, side, sideGap } = spacing;
     const full = Boolean(document.fullscreenElement);
     const viewWidth = document.documentElement.clientWidth;
     const viewHeight = window.innerHeight;
     const bar = controls.offsetHeight;
     const head = full ? 0 : $('head').offsetHeight + gap;
-    // Each layout's room for the picture: the window less the grid's padding, gaps and neighbours.
+    // Each layout's room for the picture: the window less the grid's padding (a gap each side), the
+    // gaps between its cells and the picture's neighbours, as page.css's grids place them.
     const candidates = [];
     if (touchShown() && viewWidth > viewHeight) {
       const pads = Math.max($('dpad').offsetWidth, $('keys').offsetWidth);
@@ -93,7 +100,7 @@ Module.platformPage = (() => {
       candidates.push({ name: 'stack', room: [viewWidth - 2 * gap, viewHeight - head - bar - touch.offsetHeight - 4 * gap] });
     } else {
       if (!full) {
-        const across = viewWidth - 2 * side - 6 * gap;
+        const across = viewWidth - 2 * gap - 2 * (side + sideGap);
         candidates.push({ name: 'side', room: [across, viewHeight - bar - 3 * gap] });
         candidates.push({ name: 'side bar-beside', room: [across, viewHeight - 2 * gap] });
       }
@@ -175,9 +182,10 @@ Module.platformPage = (() => {
       if (!state.ended) setPaused(!state.paused);
       return;
     }
-    if (state.ended || keptByControl(event.target, event.key)) return;
-    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
-      (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
+    if (state.ended || layout === null || keptByControl(event.target, event.key)) return;
+    const bits = layout.modifiers;
+    const modifiers = (event.shiftKey ? bits.shift : 0) | (event.ctrlKey ? bits.ctrl : 0) |
+      (event.altKey ? bits.alt : 0) | (event.metaKey ? bits.system : 0);
     if (queueKey(event.key, modifiers, event.timeStamp) === 0) return;
     if (!event.repeat) hideTouchButtons();
     if (document.activeElement !== canvas) backToPicture();
@@ -228,7 +236,7 @@ Module.platformPage = (() => {
   // --- Pace -----------------------------------------------------------------------------------
 
   function speedName(quarters) {
-    const factor = quarters / layout.paceNormal;
+    const factor = quarters / layout.pace.normal;
     if (factor === 0.25) return '¼×';
     if (factor === 0.5) return '½×';
     return `${factor}×`;
@@ -353,12 +361,7 @@ Module.platformPage = (() => {
       context.putImageData(picture, 0, 0, left, top, HEAP32[r + rectFields.x2] - left + 1, HEAP32[r + rectFields.y2] - top + 1);
     }
     state.frames += 1;
-    if (state.firstPictureAt === null) {
-      state.firstPictureAt = performance.now();
-      // The page works offline from its second visit on; the service worker's start waits for
-      // the first picture, so that it does not compete with it.
-      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
-    }
+    if (state.firstPictureAt === null) state.firstPictureAt = performance.now();
     if (keyAt !== null) {
       state.keyToPicture = performance.now() - keyAt;
       keyAt = null;
@@ -388,6 +391,23 @@ Module.platformPage = (() => {
   canvas.addEventListener('pointerdown', () => canvas.focus({ preventScroll: true }));
   // A canvas whose memory the browser took back (a long-hidden tab) gets the whole picture again.
   canvas.addEventListener('contextrestored', () => context.putImageData(pictureImage(), 0, 0));
+  // The page works offline from its second visit on. The service worker fetches every file of the
+  // site afresh: it starts once the page has loaded, so as not to compete with the page's own.
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}), { once: true });
+  }
+
+  // What the page's tests and figures read, and nothing they could change: each field of the
+  // page's state as it stands, and the pace the backend handed over at open (null before).
+  const view = {};
+  for (const name of Object.keys(state)) {
+    Object.defineProperty(view, name, { get: () => state[name], enumerable: true });
+  }
+  Object.defineProperty(view, 'pace', {
+    get: () => (layout === null ? null : { ...layout.pace }),
+    enumerable: true,
+  });
+  window.pageState = Object.freeze(view);
 
   return {
     open(handed) {
@@ -405,7 +425,7 @@ Module.platformPage = (() => {
       // The speeds on offer, from a quarter of the normal pace (1) to the fastest, each twice the
       // last; the one chosen last in this tab is kept for a new start.
       const speeds = [];
-      for (let q = 1; q <= layout.paceFastest; q *= 2) speeds.push(q);
+      for (let q = 1; q <= layout.pace.fastest; q *= 2) speeds.push(q);
       speedSelect.textContent = '';
       for (const q of speeds) speedSelect.add(new Option(speedName(q), String(q)));
       let kept = null;
@@ -415,7 +435,7 @@ Module.platformPage = (() => {
         // No storage: the normal pace.
       }
       for (const control of controls.querySelectorAll('button, select')) control.disabled = false;
-      setPace(speeds.includes(kept) ? kept : layout.paceNormal, false);
+      setPace(speeds.includes(kept) ? kept : layout.pace.normal, false);
       if (resized) fitLayout();
     },
 

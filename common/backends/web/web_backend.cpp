@@ -32,11 +32,13 @@ uint32_t paletteWords[PALETTE_SIZE];
 
 // The page's side of each operation, in page.js. pageOpen hands the page, with the addresses,
 // every size and layout it reads out of memory (the picture, the change rectangles, the key
-// buffer) and the pace's normal and fastest speeds, so that the page copies none of them.
+// buffer), the modifier bits the key translation reads, and the pace (its normal and fastest
+// speeds, the normal rate and the display frame), so that the page copies none of them.
 EM_JS(void, pageOpen,
       (const char *title, const uint32_t *picture, int width, int height, char *keyBuffer,
        int keyBufferSize, const DirtyRect *rects, int rectSize, int rectX1, int rectY1, int rectX2,
-       int rectY2, int paceNormal, int paceFastest),
+       int rectY2, int shift, int ctrl, int alt, int system, int paceNormal, int paceFastest,
+       int paceRate, int frameTime),
       {
         Module.platformPage.open({
           title : UTF8ToString(title),
@@ -51,8 +53,8 @@ EM_JS(void, pageOpen,
           rectY1,
           rectX2,
           rectY2,
-          paceNormal,
-          paceFastest
+          modifiers : {shift, ctrl, alt, system},
+          pace : {normal : paceNormal, fastest : paceFastest, rate : paceRate, frameTime}
         });
       });
 EM_JS(void, pageClose, (), { Module.platformPage.close(); });
@@ -116,7 +118,8 @@ void backendOpen(const char *title) {
   pageOpen(title, &picture[0][0], CANVAS_WIDTH, CANVAS_HEIGHT, keyText, int(sizeof keyText),
            changes.rects, int(sizeof(DirtyRect)), int(offsetof(DirtyRect, x1)),
            int(offsetof(DirtyRect, y1)), int(offsetof(DirtyRect, x2)), int(offsetof(DirtyRect, y2)),
-           PACE_NORMAL, PACE_FASTEST);
+           MODIFIER_SHIFT, MODIFIER_CTRL, MODIFIER_ALT, MODIFIER_SYSTEM, PACE_NORMAL, PACE_FASTEST,
+           DRAWING_CALLS_PER_SECOND, int(FRAME_TIME));
 }
 
 void backendClose() {
