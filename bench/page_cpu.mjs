@@ -13,11 +13,9 @@
 // at least 3; PAGE_CPU_DETAIL=1 also prints every round's figures, split by kind of process.
 import { readdirSync, readFileSync } from 'node:fs';
 
-import { launchBrowser, openPage, press, settled, startServer } from '../tests/web/harness.mjs';
+import { GROWTH_TICKS, launchBrowser, openPage, press, playToGrowth, startServer } from '../tests/web/harness.mjs';
 
 const ROUNDS = Math.max(3, Math.floor(Number(process.env.BENCH_STARTS || 9) / 2));
-// The seed with which sinuaro's second maze (after Esc, a key and another key) has cell size 5.
-const TICKS_FOR_CELL_SIZE_5 = 13;
 // After the last picture, the time the compositor gets to show it before CPU is read again.
 const TAIL_MS = 200;
 
@@ -149,13 +147,9 @@ async function floorRound(browser, origin) {
 }
 
 async function sinuaroRound(browser, origin) {
-  const page = await openPage(browser, `${origin}/sinuaro.html`, { ticks: TICKS_FOR_CELL_SIZE_5 });
-  // The first round given up and traced; its last key then starts the second maze.
-  for (const key of ['Escape', 'Space']) {
-    await settled(page);
-    await press(page, key);
-  }
-  await settled(page);
+  // The second maze, of cell size 5.
+  const page = await openPage(browser, `${origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
+  await playToGrowth(page);
   const calls = await page.evaluate(() => window.pageState.drawingCalls);
   const result = await measure(browser, page, () => press(page, 'x'),
     () => window.pageState.waiting && !window.pageState.framePending);

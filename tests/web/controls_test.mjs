@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  KnownDevices, canvasDigest, changeFullScreen, expectNoProblems, expectPicture, held, openPage, press, pressKey,
-  referenceFor, settled, until, setUpPages,
+  BEFORE_GROWTH, GROWTH_TICKS, KnownDevices, canvasDigest, changeFullScreen, expectNoProblems, expectPicture, held,
+  openPage, playIntoGrowth, playToGrowth, press, pressKey, referenceFor, settled, setUpPages, tapKey, until,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -27,20 +27,9 @@ function shown(page) {
   }));
 }
 
-// Seed 13's stages up to the second maze, of over 20,000 drawing calls, started and a few
-// thousand calls in; the keys after it are the walk's.
-const NAMES = ['esc', 'space', 'x', 'right', 'down'];
-
-async function intoGrowth(page, expected) {
-  for (let i = 0; i < 2; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, NAMES[i]);
-  }
-  await expectPicture(page, expected.stages[2], 'stage 2');
-  const start = await calls(page);
-  await pressKey(page, 'x');
-  await until(page, (s, n) => s.drawingCalls >= n, start + 2000);
-}
+// The stages into the second maze's growth, which the controls work on a few thousand calls in;
+// the keys after it are the walk's.
+const NAMES = [...BEFORE_GROWTH, 'x', 'right', 'down'];
 
 // After the controls: the walk's keys still reach the program, and the pictures are exact.
 async function finish(page, expected) {
@@ -52,9 +41,11 @@ async function finish(page, expected) {
 }
 
 test('by mouse: each control works, shows its state and hands the keys back', async () => {
-  const expected = referenceFor('sinuaro', 13, NAMES);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 1400, height: 900 } });
-  await intoGrowth(page, expected);
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, NAMES);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS, viewport: { width: 1400, height: 900 },
+  });
+  await playIntoGrowth(page, { expected, drawn: 2000 });
   await page.click('#pause');
   await held(page);
   assert.deepEqual(await shown(page), {
@@ -92,13 +83,9 @@ test('by mouse: each control works, shows its state and hands the keys back', as
 });
 
 test('by keyboard: Tab to each control, Enter or Space on it, then the keys go to the program', async () => {
-  const expected = referenceFor('sinuaro', 13, NAMES);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13 });
-  for (let i = 0; i < 2; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, NAMES[i]);
-  }
-  await expectPicture(page, expected.stages[2], 'stage 2');
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, NAMES);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
+  await playToGrowth(page, { expected });
   // From the picture, Tab reaches the controls in their order, each with its focus ring, and
   // none of these keys reaches the program.
   const keys = await page.evaluate(() => window.pageState.keys);
@@ -159,9 +146,9 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
 });
 
 test('the Pause key pauses and resumes, and gives the program no key', async () => {
-  const expected = referenceFor('sinuaro', 13, NAMES);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13 });
-  await intoGrowth(page, expected);
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, NAMES);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
+  await playIntoGrowth(page, { expected, drawn: 2000 });
   const keys = await page.evaluate(() => window.pageState.keys);
   await press(page, 'Pause');
   await held(page);
@@ -175,21 +162,16 @@ test('the Pause key pauses and resumes, and gives the program no key', async () 
 
 test('by touch: the controls on a phone, and the program\'s buttons after them', async () => {
   // Space, as any key other than Esc, starts the second maze where a keyboard would use x.
-  const names = ['esc', 'space', 'space', 'right', 'down'];
-  const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, device: KnownDevices['Pixel 5'] });
-  await expectPicture(page, expected.stages[0], 'stage 0');
-  for (const [i, key] of [[0, 'Escape'], [1, ' ']]) {
-    await page.tap(`#touch button[data-key="${key}"]`);
-    await expectPicture(page, expected.stages[i + 1], `stage ${i + 1}`);
-  }
+  const names = [...BEFORE_GROWTH, 'space', 'right', 'down'];
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, names);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS, device: KnownDevices['Pixel 5'],
+  });
+  await playIntoGrowth(page, { expected, give: tapKey, start: 'space', drawn: 2000 });
   for (const control of await page.$$('#controls button, #controls select')) {
     const box = await control.boundingBox();
     assert.ok(box.width >= 48 && box.height >= 48, `a control of ${box.width} x ${box.height}`);
   }
-  const start = await calls(page);
-  await page.tap('#touch button[data-key=" "]');
-  await until(page, (s, n) => s.drawingCalls >= n, start + 2000);
   await page.tap('#pause');
   await held(page);
   assert.equal((await shown(page)).paused, true);
@@ -200,9 +182,9 @@ test('by touch: the controls on a phone, and the program\'s buttons after them',
   await page.tap('#pause');
   assert.equal((await shown(page)).paused, false);
   await expectPicture(page, expected.stages[3], 'the maze grown');
-  for (const [i, key] of [[3, 'ArrowRight'], [4, 'ArrowDown']]) {
-    await page.tap(`#touch button[data-key="${key}"]`);
-    await expectPicture(page, expected.stages[i + 1], `after ${key}`);
+  for (const [i, name] of [[3, 'right'], [4, 'down']]) {
+    await tapKey(page, name);
+    await expectPicture(page, expected.stages[i + 1], `after ${name}`);
   }
   expectNoProblems(page);
   await page.close();

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import {
-  countScheduling, drawingRate, held, launchBrowser, openPage, press, recordWakes, scheduledOver,
-  settled, startServer, until,
+  GROWTH_TICKS, countScheduling, drawingCallsPerSecond, drawingRate, held, launchBrowser, openPage, paceOf,
+  playToGrowth, press, recordWakes, scheduledOver, settled, startServer, until,
 } from './harness.mjs';
 
 const LOADS = Number(process.env.WEB_BENCH_LOADS || 11);
@@ -86,21 +86,19 @@ try {
   // Wake-ups while paused, in a growing maze; the drawing's rate at 1x and 2x, as the pace test
   // measures it: the slope of the calls drawn at each of the drawing's wake-ups.
   const maze = await openPage(browser, `${server.origin}/sinuaro.html`, {
-    ticks: 13,
+    ticks: GROWTH_TICKS,
     beforeLoad: [recordWakes, countScheduling],
   });
-  await settled(maze);
-  await press(maze, 'Escape');
-  await settled(maze);
-  await press(maze, 'Space');
-  await settled(maze);
+  const pace = await paceOf(maze);
+  const [normal, twice] = [pace.normal, 2 * pace.normal];
+  await playToGrowth(maze);
   const rates = {};
-  for (const [key, quarters] of [['x', 4], ['Escape', 8]]) {
+  for (const [key, quarters] of [['x', normal], ['Escape', twice]]) {
     await maze.select('#speed', String(quarters));
     await maze.evaluate(() => { window.wakes = []; });
     const start = await maze.evaluate(() => window.pageState.drawingCalls);
     await press(maze, key);
-    if (quarters === 8) {
+    if (quarters === twice) {
       // Paused a few thousand calls into the trace; its rate from the resumption on.
       await until(maze, (s, n) => s.drawingCalls >= n, start + 3000);
       await press(maze, 'Pause');
@@ -113,8 +111,9 @@ try {
     rates[quarters] = drawingRate(await maze.evaluate(() => window.wakes)).rate;
   }
   await maze.close();
+  const goals = [normal, twice].map((quarters) => drawingCallsPerSecond(pace, quarters));
   const pct = (rate, goal) => `${((rate / goal - 1) * 100).toFixed(2)} %`;
-  rows.push(`| Drawing calls a second, a maze's growth at 1 ×, its trace at 2 × | ${Math.round(rates[4])} (${pct(rates[4], 20000)}); ${Math.round(rates[8])} (${pct(rates[8], 40000)}) | | | 20,000; 40,000 ± 2 % |`);
+  rows.push(`| Drawing calls a second, a maze's growth at 1 ×, its trace at 2 × | ${Math.round(rates[normal])} (${pct(rates[normal], goals[0])}); ${Math.round(rates[twice])} (${pct(rates[twice], goals[1])}) | | | ${goals.map((g) => g.toLocaleString('en')).join('; ')} ± 2 % |`);
 
   for (const program of ['orbilan', 'sinuaro']) {
     const files = [`${program}.html`, `${program}.js`, `${program}.wasm`, 'manifest.json', `icons/${program}-192.png`];

@@ -1,6 +1,7 @@
 // What the page tests and the page figures share: a static file server for the built site, one
 // headless Chromium (always closed, also when a test fails), each test file's set-up of both,
-// pages that record their console errors, and the memory backend's reference pictures.
+// pages that record their console errors, the memory backend's reference pictures, the way into
+// a maze's growth, and the pace as the backend hands it to the page (no copies of its numbers).
 //
 // Environment: WEB_SITE (the built site), WEB_NODE_MODULES (where puppeteer-core is installed),
 // WEB_REFERENCE_ORBILAN and WEB_REFERENCE_SINUARO (the reference programs), WEB_SCRATCH (a
@@ -280,16 +281,17 @@ export async function press(page, key, modifiers = []) {
   for (const m of modifiers.slice().reverse()) await page.keyboard.up(m);
 }
 
-// One key in both forms: as puppeteer presses it and as the codes the reference script gets.
+// One key in its forms: as puppeteer presses it, the touch button that gives it (if any), and the
+// codes the reference script gets.
 export const KEYS = {
-  space: { press: ['Space'], codes: 32 },
+  space: { press: ['Space'], tap: ' ', codes: 32 },
   x: { press: ['x'], codes: 120 },
   H: { press: ['H', ['Shift']], codes: 72 },
-  esc: { press: ['Escape'], codes: 27 },
-  right: { press: ['ArrowRight'], codes: [0, 77] },
-  left: { press: ['ArrowLeft'], codes: [0, 75] },
-  up: { press: ['ArrowUp'], codes: [0, 72] },
-  down: { press: ['ArrowDown'], codes: [0, 80] },
+  esc: { press: ['Escape'], tap: 'Escape', codes: 27 },
+  right: { press: ['ArrowRight'], tap: 'ArrowRight', codes: [0, 77] },
+  left: { press: ['ArrowLeft'], tap: 'ArrowLeft', codes: [0, 75] },
+  up: { press: ['ArrowUp'], tap: 'ArrowUp', codes: [0, 72] },
+  down: { press: ['ArrowDown'], tap: 'ArrowDown', codes: [0, 80] },
   ctrlRight: { press: ['ArrowRight', ['Control']], codes: [0, 116] },
   altDown: { press: ['ArrowDown', ['Alt']], codes: [0, 160] },
 };
@@ -297,6 +299,11 @@ export const KEYS = {
 export async function pressKey(page, name) {
   const [key, modifiers] = KEYS[name].press;
   await press(page, key, modifiers);
+}
+
+// Taps the touch button of the key named (KEYS), as a finger would.
+export async function tapKey(page, name) {
+  await page.tap(`#touch button[data-key="${KEYS[name].tap}"]`);
 }
 
 // The reference for program with seed ticks and the keys named (KEYS).
@@ -311,13 +318,65 @@ export async function expectPicture(page, expected, what, options) {
 }
 
 // Plays the program from its first picture through the keys named, checking the picture before
-// each key and after the last.
-export async function playStages(page, expected, names) {
+// each key and after the last; give, pressKey or tapKey, gives each key.
+export async function playStages(page, expected, names, give = pressKey) {
   for (let i = 0; i < names.length; ++i) {
     await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, names[i]);
+    await give(page, names[i]);
   }
   await expectPicture(page, expected.stages[names.length], `stage ${names.length}`);
+}
+
+// --- Into a maze's growth -------------------------------------------------------------------
+
+// The seed whose second sinuaro maze has cell size 5: over 20,000 drawing calls to grow, as many
+// to trace. Esc gives up the first maze and a key after its trace (BEFORE_GROWTH) leaves the
+// program waiting for the key that starts the second: stage 3 is that maze grown.
+export const GROWTH_TICKS = 13;
+export const BEFORE_GROWTH = ['esc', 'space'];
+
+// Plays sinuaro seeded with GROWTH_TICKS up to its second maze: each stage checked against
+// expected, or, without it, only waited for. Returns once the program waits for the key that
+// starts the growth.
+export async function playToGrowth(page, { expected = null, give = pressKey } = {}) {
+  if (expected === null) {
+    for (const name of BEFORE_GROWTH) {
+      await settled(page);
+      await give(page, name);
+    }
+    await settled(page);
+    return;
+  }
+  await playStages(page, expected, BEFORE_GROWTH, give);
+}
+
+// Plays into the second maze's growth: as playToGrowth, then starts it with the key named start
+// and returns, with the drawing calls made before it, once drawn more of it are drawn.
+export async function playIntoGrowth(page, { expected = null, give = pressKey, start = 'x', drawn = 0 } = {}) {
+  await playToGrowth(page, { expected, give });
+  const before = await page.evaluate(() => window.pageState.drawingCalls);
+  await give(page, start);
+  await until(page, (s, n) => s.drawingCalls >= n, before + drawn);
+  return before;
+}
+
+// --- The pace ---------------------------------------------------------------------------------
+
+// The pace the backend handed the page at open: its normal and fastest speeds in quarters, the
+// drawing calls a second at the normal pace and the display frame in nanoseconds.
+export async function paceOf(page) {
+  await page.waitForFunction(() => window.pageState && window.pageState.pace !== null, { timeout: 60000 });
+  return page.evaluate(() => window.pageState.pace);
+}
+
+// Drawing calls a second at a speed of quarters.
+export function drawingCallsPerSecond(pace, quarters) {
+  return (pace.rate * quarters) / pace.normal;
+}
+
+// Drawing calls in one display frame at a speed of quarters: what one step lets through.
+export function frameCalls(pace, quarters) {
+  return Math.floor((drawingCallsPerSecond(pace, quarters) * pace.frameTime) / 1e9);
 }
 
 export function expectNoProblems(page) {

@@ -6,8 +6,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  KnownDevices, countScheduling, expectNoProblems, held, expectPicture, openPage, playStages, press,
-  pressKey, referenceFor, scheduledOver, settled, until, setUpPages,
+  BEFORE_GROWTH, GROWTH_TICKS, KnownDevices, countScheduling, drawingCallsPerSecond, expectNoProblems, expectPicture,
+  held, openPage, paceOf, playIntoGrowth, playStages, press, pressKey, referenceFor, scheduledOver, settled,
+  setUpPages, tapKey, until,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -129,16 +130,11 @@ test('in a window narrower than the picture, the picture fills its width, smooth
 });
 
 test('resizing the window and changing the pixel ratio while a maze grows: sharp and exact', async () => {
-  const names = ['esc', 'space', 'x'];
-  const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 900, height: 760 } });
-  for (let i = 0; i < 2; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, names[i]);
-  }
-  await expectPicture(page, expected.stages[2], 'stage 2');
-  const start = await page.evaluate(() => window.pageState.drawingCalls);
-  await pressKey(page, 'x');
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, [...BEFORE_GROWTH, 'x']);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS, viewport: { width: 900, height: 760 },
+  });
+  const start = await playIntoGrowth(page, { expected });
   // The second maze grows in over 20,000 drawing calls; the window changes four times meanwhile.
   const steps = [
     { viewport: { width: 1800, height: 1400 }, times: 2 },
@@ -171,7 +167,6 @@ function buttonsByName(m) {
 // A small and a larger phone, each upright and on its side.
 for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini landscape', false], ['Pixel 5', true], ['Pixel 5 landscape', false]]) {
   test(`on a phone (${device}): a direction pad and two large keys, quick taps play, nothing zooms`, async () => {
-    const taps = ['ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowRight', 'Escape', ' '];
     const names = ['right', 'right', 'down', 'right', 'esc', 'space'];
     const expected = referenceFor('sinuaro', 7, names);
     const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7, device: KnownDevices[device] });
@@ -197,12 +192,12 @@ for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini land
       assert.ok(m.box.top >= 0 && m.box.top + m.box.height <= m.view[1]);
     }
     // Quick taps, each straight after the last: every one a key, no zoom, no scroll.
-    for (let i = 0; i < 4; ++i) await page.tap(`#touch button[data-key="${taps[i]}"]`);
+    for (let i = 0; i < 4; ++i) await tapKey(page, names[i]);
     await expectPicture(page, expected.stages[4], 'after four quick taps');
     assert.deepEqual((await measure(page)).scroll.slice(1), [0, 0, 1], 'the page zoomed or scrolled');
     for (let i = 4; i < 6; ++i) {
-      await page.tap(`#touch button[data-key="${taps[i]}"]`);
-      await expectPicture(page, expected.stages[i + 1], `after ${taps[i]}`);
+      await tapKey(page, names[i]);
+      await expectPicture(page, expected.stages[i + 1], `after ${names[i]}`);
     }
     expectNoProblems(page);
     await page.close();
@@ -210,18 +205,10 @@ for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini land
 }
 
 test('a phone turned on its side and back while a maze grows: the pad moves, the picture stays exact', async () => {
-  const names = ['esc', 'space', 'space'];
-  const expected = referenceFor('sinuaro', 13, names);
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, [...BEFORE_GROWTH, 'space']);
   const upright = KnownDevices['Pixel 5'];
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, device: upright });
-  const taps = ['Escape', ' ', ' '];
-  for (let i = 0; i < 2; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await page.tap(`#touch button[data-key="${taps[i]}"]`);
-  }
-  await expectPicture(page, expected.stages[2], 'stage 2');
-  const start = await page.evaluate(() => window.pageState.drawingCalls);
-  await page.tap(`#touch button[data-key="${taps[2]}"]`);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS, device: upright });
+  const start = await playIntoGrowth(page, { expected, give: tapKey, start: 'space' });
   const turns = [
     { ...upright.viewport, width: upright.viewport.height, height: upright.viewport.width, isLandscape: true },
     upright.viewport,
@@ -259,31 +246,28 @@ async function hiddenFor(page, ms) {
 }
 
 test('a tab hidden while a maze grows, a trace runs or the program waits goes on where it was', async () => {
-  const names = ['esc', 'space', 'x', 'right', 'down', 'esc', 'x', 'space'];
+  const names = [...BEFORE_GROWTH, 'x', 'right', 'down', 'esc', 'x', 'space'];
   // Stages: 3 the second maze grown, 5 the walk after Right and Down, 6 the trace, 8 a third maze.
-  const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, beforeLoad: countScheduling });
-  for (let i = 0; i < 2; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, names[i]);
-  }
-  await expectPicture(page, expected.stages[2], 'stage 2');
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, names);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS, beforeLoad: countScheduling,
+  });
+  const pace = await paceOf(page);
 
   // The second maze (over 20,000 calls) is hidden half grown, with two keys typed meanwhile.
-  let start = await page.evaluate(() => window.pageState.drawingCalls);
-  await pressKey(page, 'x');
-  await until(page, (s, n) => s.drawingCalls >= n, start + 4000);
+  await playIntoGrowth(page, { expected, drawn: 4000 });
   await pressKey(page, 'right');
   await pressKey(page, 'down');
   let hidden = await hiddenFor(page, 1500);
   assert.equal(hidden.frames, 0, 'animation frames while hidden');
   // At most the normal pace, with no burst to catch up on the time hidden.
-  assert.ok(hidden.drawingCalls <= 20000 * 1.5 * 1.05, `${hidden.drawingCalls} drawing calls in 1.5 s hidden`);
+  const normal = drawingCallsPerSecond(pace, pace.normal);
+  assert.ok(hidden.drawingCalls <= normal * 1.5 * 1.05, `${hidden.drawingCalls} drawing calls in 1.5 s hidden`);
   // Each typed key taken once: the walk's picture after both.
   await expectPicture(page, expected.stages[5], 'the walk after the maze grew hidden');
 
   // The trace (again some 20,000 calls), hidden half way.
-  start = await page.evaluate(() => window.pageState.drawingCalls);
+  const start = await page.evaluate(() => window.pageState.drawingCalls);
   await pressKey(page, 'esc');
   await until(page, (s, n) => s.drawingCalls >= n, start + 4000);
   hidden = await hiddenFor(page, 1500);

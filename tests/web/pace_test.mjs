@@ -6,23 +6,21 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  canvasDigest, countScheduling, drawingRate, expectNoProblems, expectPicture, held, openPage,
-  playStages, press, pressKey, recordWakes, referenceFor, scheduledOver, settled, until, setUpPages,
+  BEFORE_GROWTH, GROWTH_TICKS, canvasDigest, countScheduling, drawingCallsPerSecond, drawingRate, expectNoProblems,
+  expectPicture, frameCalls, held, openPage, paceOf, playIntoGrowth, playStages, press, pressKey, recordWakes,
+  referenceFor, scheduledOver, settled, setUpPages, until,
 } from './harness.mjs';
 
 const shared = setUpPages();
 
 const calls = (page) => page.evaluate(() => window.pageState.drawingCalls);
 
-// Drawing calls in one display frame at each speed (quarters of 20,000 a second), 60 frames a
-// second.
-const frameCalls = (quarters) => Math.floor((20000 * quarters) / 4 / 60);
-
 // Plays names on sinuaro with seed ticks, first choosing the speed in the page's select; checks
 // every stage and returns how long each stage's drawing took, on the page's clock.
 async function playAtSpeed(ticks, names, quarters) {
   const expected = referenceFor('sinuaro', ticks, names);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks });
+  const pace = await paceOf(page);
   await settled(page);
   await page.select('#speed', String(quarters));
   const took = [];
@@ -37,18 +35,18 @@ async function playAtSpeed(ticks, names, quarters) {
   if (expected.exitCode === null) await expectPicture(page, expected.stages[names.length], `speed ${quarters}, last stage`);
   expectNoProblems(page);
   await page.close();
-  return took;
+  return { took, rate: drawingCallsPerSecond(pace, quarters) };
 }
 
 test('at a quarter, the normal and eight times the pace, every stage is the same picture', async () => {
   // Seed 7: mazes of some 1,000 and 6,000 drawing calls, their walks and traces.
   const names = ['esc', 'space', 'x', 'right', 'down', 'esc', 'x', 'space', 'right', 'esc', 'x'];
   for (const quarters of [1, 4, 32]) {
-    const took = await playAtSpeed(7, names, quarters);
+    const { took, rate } = await playAtSpeed(7, names, quarters);
     if (quarters === 1) {
       // However fast the machine, a quarter of the pace takes its time: 5,000 calls a second.
       const longest = took.reduce((a, b) => (b.calls > a.calls ? b : a));
-      assert.ok(longest.ms >= (longest.calls / 5000) * 1000 * 0.9, `${longest.calls} calls in ${longest.ms} ms`);
+      assert.ok(longest.ms >= (longest.calls / rate) * 1000 * 0.9, `${longest.calls} calls in ${longest.ms} ms`);
     }
   }
 });
@@ -56,6 +54,7 @@ test('at a quarter, the normal and eight times the pace, every stage is the same
 // Pauses with the control, then takes steps, checking that each lets one display frame's drawing
 // at the speed through and no more, and that the picture stays still in between.
 async function stepThrough(page, quarters) {
+  const pace = await paceOf(page);
   await page.select('#speed', String(quarters));
   await held(page);
   const before = [await calls(page), await canvasDigest(page)];
@@ -63,7 +62,7 @@ async function stepThrough(page, quarters) {
   await held(page);
   const after = [await calls(page), await canvasDigest(page)];
   const drawn = after[0] - before[0];
-  assert.ok(drawn > 0 && drawn <= frameCalls(quarters), `a step at ${quarters} quarters drew ${drawn} calls`);
+  assert.ok(drawn > 0 && drawn <= frameCalls(pace, quarters), `a step at ${quarters} quarters drew ${drawn} calls`);
   assert.notEqual(after[1], before[1], 'a step changed nothing on the canvas');
   // Held: no more calls, the same picture, over several animation frames.
   await page.evaluate(() => new Promise((resolve) => {
@@ -75,20 +74,12 @@ async function stepThrough(page, quarters) {
 }
 
 test('pauses and steps in the middle of a growth and of a trace leave every stage the same', async () => {
-  // Seed 13's second maze, of cell size 5: over 20,000 calls to grow and as many to trace.
-  const names = ['esc', 'space', 'x', 'esc', 'x', 'space'];
-  const expected = referenceFor('sinuaro', 13, names);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13 });
-  for (let i = 0; i < 2; ++i) {
-    await expectPicture(page, expected.stages[i], `stage ${i}`);
-    await pressKey(page, names[i]);
-  }
-  await expectPicture(page, expected.stages[2], 'stage 2');
+  const names = [...BEFORE_GROWTH, 'x', 'esc', 'x', 'space'];
+  const expected = referenceFor('sinuaro', GROWTH_TICKS, names);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
 
   // The growth: paused with the mouse a few thousand calls in, stepped at three speeds, resumed.
-  let start = await calls(page);
-  await pressKey(page, 'x');
-  await until(page, (s, n) => s.drawingCalls >= n, start + 3000);
+  await playIntoGrowth(page, { expected, drawn: 3000 });
   await page.click('#pause');
   for (const quarters of [4, 32, 1]) await stepThrough(page, quarters);
   await page.select('#speed', '4');
@@ -96,7 +87,7 @@ test('pauses and steps in the middle of a growth and of a trace leave every stag
   await expectPicture(page, expected.stages[3], 'the maze grown after pauses and steps');
 
   // The trace: paused with the Pause key, stepped, and paused and resumed again half way on.
-  start = await calls(page);
+  const start = await calls(page);
   await pressKey(page, 'esc');
   await until(page, (s, n) => s.drawingCalls >= n, start + 3000);
   await press(page, 'Pause');
@@ -134,15 +125,10 @@ test('keys typed while paused wait their turn, ReadKey takes them, the drawing w
 });
 
 test('a paused page schedules no timer and no animation frame', async () => {
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, beforeLoad: countScheduling });
-  await settled(page);
-  await press(page, 'Escape');
-  await settled(page);
-  await press(page, 'Space');
-  await settled(page);
-  const start = await calls(page);
-  await press(page, 'x');
-  await until(page, (s, n) => s.drawingCalls >= n, start + 3000);
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS, beforeLoad: countScheduling,
+  });
+  await playIntoGrowth(page, { drawn: 3000 });
   await press(page, 'Pause');
   await held(page);
   // The measurement itself: a few seconds of pause, counted.
@@ -158,11 +144,12 @@ test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 
   // pacing rule sleeps until the moment its budget is spent, so these lie on a line whose slope is
   // the rate, whatever the start and the end of a stretch.
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
-    ticks: 13,
+    ticks: GROWTH_TICKS,
     beforeLoad: recordWakes,
   });
+  const pace = await paceOf(page);
   await settled(page);
-  await page.select('#speed', '8');
+  await page.select('#speed', String(2 * pace.normal));
   const stretches = [];
   // The second maze's growth and its trace, each over 20,000 calls, half a second at this pace.
   for (const key of ['Escape', 'Space', 'x', 'Escape']) {
@@ -183,7 +170,8 @@ test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 
     count += points;
   }
   const rate = weighted / count;
-  assert.ok(Math.abs(rate / 40000 - 1) <= 0.02, `${Math.round(rate)} calls a second`);
+  const goal = drawingCallsPerSecond(pace, 2 * pace.normal);
+  assert.ok(Math.abs(rate / goal - 1) <= 0.02, `${Math.round(rate)} calls a second, not ${goal}`);
   expectNoProblems(page);
   await page.close();
 });
