@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's test command, and all that CI runs: installs what is missing, checks the formatting
-# of every C++ file, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test (the window tests against an X server (Xvfb) of its own, the Wayland ones on headless sway
+# of every C++, JavaScript and style sheet file (scripts/format.sh), builds with AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs every test (the window tests against an X server (Xvfb)
+# of its own, the Wayland ones on headless sway
 # sessions of their own), builds the release configuration with warnings as errors, then runs the
 # X window tests again under ThreadSanitizer, runs the unit tests of
 # the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
@@ -24,9 +25,9 @@ require_packages g++ cmake make libsdl2-dev libgtest-dev libgmock-dev libbenchma
   emscripten chromium nodejs mingw-w64 wine wine64 nsis sway grim wtype
 
 stage formatting
-# Every C++ file as clang-format (with the root's .clang-format) leaves it.
-find common tour maze tests bench packaging \( -name '*.cpp' -o -name '*.h' \) -print0 |
-  xargs -0 clang-format --dry-run -Werror
+# Every C++ file as clang-format leaves it, every JavaScript file, style sheet and JSON file as
+# prettier does (installed into the build tree at its pinned version).
+scripts/format.sh --check
 
 # The window tests get a private X server, whatever display the caller has, and no Wayland.
 start_private_xvfb
