@@ -13,7 +13,14 @@
 // at least 3; PAGE_CPU_DETAIL=1 also prints every round's figures, split by kind of process.
 import { readdirSync, readFileSync } from 'node:fs';
 
-import { GROWTH_TICKS, launchBrowser, openPage, press, playToGrowth, startServer } from '../tests/web/harness.mjs';
+import {
+  GROWTH_TICKS,
+  launchBrowser,
+  openPage,
+  press,
+  playToGrowth,
+  startServer,
+} from '../tests/web/harness.mjs';
 
 const ROUNDS = Math.max(3, Math.floor(Number(process.env.BENCH_STARTS || 9) / 2));
 // After the last picture, the time the compositor gets to show it before CPU is read again.
@@ -72,7 +79,9 @@ function cpuByProcess(root) {
       const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
       if (!children.has(parent)) children.set(parent, []);
       children.get(parent).push(Number(name));
-    } catch { /* gone meanwhile */ }
+    } catch {
+      /* gone meanwhile */
+    }
   }
   const used = new Map();
   const pending = [root];
@@ -82,10 +91,16 @@ function cpuByProcess(root) {
     try {
       for (const task of readdirSync(`/proc/${pid}/task`)) {
         try {
-          total += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
-        } catch { /* the thread ended meanwhile */ }
+          total += Number(
+            readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0],
+          );
+        } catch {
+          /* the thread ended meanwhile */
+        }
       }
-    } catch { /* the process ended meanwhile */ }
+    } catch {
+      /* the process ended meanwhile */
+    }
     used.set(pid, total);
     pending.push(...(children.get(pid) ?? []));
   }
@@ -102,15 +117,21 @@ function cpuBetween(before, after, kinds) {
     if (kinds) {
       let kind = 'browser';
       try {
-        kind = /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? 'browser';
-      } catch { /* gone */ }
+        kind =
+          /--type=([\w-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? 'browser';
+      } catch {
+        /* gone */
+      }
       kinds[kind] = (kinds[kind] ?? 0) + used / 1e9;
     }
   }
   return ns / 1e9;
 }
 
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+const sleep = (ms) =>
+  new Promise((resolve) => {
+    setTimeout(resolve, ms);
+  });
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -133,15 +154,20 @@ async function measure(browser, page, start, done) {
   await sleep(TAIL_MS);
   const kinds = {};
   const cpu = (cpuBetween(before, cpuByProcess(pid), kinds) / seconds) * 100;
-  for (const kind of Object.keys(kinds)) kinds[kind] = Math.round((kinds[kind] / seconds) * 1000) / 10;
+  for (const kind of Object.keys(kinds))
+    kinds[kind] = Math.round((kinds[kind] / seconds) * 1000) / 10;
   return { cpu, seconds, kinds };
 }
 
 async function floorRound(browser, origin) {
   const page = await openPage(browser, `${origin}/floor.html`);
   await page.waitForFunction(() => window.startFloor !== undefined);
-  const result = await measure(browser, page, () => page.evaluate(() => window.startFloor()),
-    () => window.floorState.done);
+  const result = await measure(
+    browser,
+    page,
+    () => page.evaluate(() => window.startFloor()),
+    () => window.floorState.done,
+  );
   await page.close();
   return result;
 }
@@ -151,8 +177,12 @@ async function sinuaroRound(browser, origin) {
   const page = await openPage(browser, `${origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
   await playToGrowth(page);
   const calls = await page.evaluate(() => window.pageState.drawingCalls);
-  const result = await measure(browser, page, () => press(page, 'x'),
-    () => window.pageState.waiting && !window.pageState.framePending);
+  const result = await measure(
+    browser,
+    page,
+    () => press(page, 'x'),
+    () => window.pageState.waiting && !window.pageState.framePending,
+  );
   result.calls = (await page.evaluate(() => window.pageState.drawingCalls)) - calls;
   const problems = page.problems;
   await page.close();
@@ -183,9 +213,11 @@ try {
   const seconds = median(growth.map((r) => r.seconds)).toFixed(2);
   const calls = median(growth.map((r) => r.calls));
   if (process.env.PAGE_CPU_DETAIL) console.error(JSON.stringify({ growth, floor }));
-  console.log(`| CPU of the sinuaro page while a cell-size-5 maze grows (${seconds} s, ${calls} calls), ` +
-    `headless Chromium, least of ${ROUNDS} | ${grow.toFixed(1)} % of a core | ` +
-    `floor page: ${floorCpu.toFixed(1)} % | ${(grow / floorCpu).toFixed(2)} × | ≤ 1.5 × |`);
+  console.log(
+    `| CPU of the sinuaro page while a cell-size-5 maze grows (${seconds} s, ${calls} calls), ` +
+      `headless Chromium, least of ${ROUNDS} | ${grow.toFixed(1)} % of a core | ` +
+      `floor page: ${floorCpu.toFixed(1)} % | ${(grow / floorCpu).toFixed(2)} × | ≤ 1.5 × |`,
+  );
 } finally {
   await browser.close();
   server.server.close();

@@ -4,14 +4,15 @@
 // the best of ROUNDS batches' CPU times (the process's, so a busy machine does not count), in
 // nanoseconds per maze or per search.
 // Usage: node peers.js NODE_MODULES_FOLDER COLUMNS ROWS ROUNDS
-"use strict";
+'use strict';
 
-const path = require("path");
+const path = require('path');
 const [folder, columnsText, rowsText, roundsText] = process.argv.slice(2);
-const columns = Number(columnsText), rows = Number(rowsText), rounds = Number(roundsText);
-const ROT = require(path.resolve(folder, "rot-js"));
-const PF = require(path.resolve(folder, "pathfinding"));
-
+const columns = Number(columnsText),
+  rows = Number(rowsText),
+  rounds = Number(roundsText);
+const ROT = require(path.resolve(folder, 'rot-js'));
+const PF = require(path.resolve(folder, 'pathfinding'));
 
 // Runs work once per repetition in batches long enough to time, after a warm-up for the JIT;
 // prepare builds each batch's inputs outside the timing.
@@ -22,7 +23,7 @@ function measure(prepare, work, batch) {
     const began = process.cpuUsage();
     for (let i = 0; i < batch; ++i) work(inputs[i]);
     const used = process.cpuUsage(began);
-    const took = (used.user + used.system) * 1000 / batch;
+    const took = ((used.user + used.system) * 1000) / batch;
     if (round >= 0) times.push(took);
   }
   return Math.min(...times);
@@ -32,20 +33,23 @@ function measure(prepare, work, batch) {
 let tiles = 0;
 const eller = measure(
   (n) => new Array(n).fill(null),
-  () => new ROT.Map.EllerMaze(2 * columns + 1, 2 * rows + 1).create((x, y, wall) => {
-    tiles += wall;
-  }),
-  20);
+  () =>
+    new ROT.Map.EllerMaze(2 * columns + 1, 2 * rows + 1).create((x, y, wall) => {
+      tiles += wall;
+    }),
+  20,
+);
 
 const open = new PF.Grid(columns, rows);
 const finder = new PF.BreadthFirstFinder();
 let found = 0;
 const search = measure(
-  (n) => Array.from({length: n}, () => open.clone()),
+  (n) => Array.from({ length: n }, () => open.clone()),
   (grid) => {
-    found += finder.findPath(0, rows >> 1, columns - 1, rows / 3 | 0, grid).length;
+    found += finder.findPath(0, rows >> 1, columns - 1, (rows / 3) | 0, grid).length;
   },
-  20);
+  20,
+);
 
-if (tiles === 0 || found === 0) throw new Error("the peers did no work");
-console.log(JSON.stringify({ellerMaze: eller, breadthFirst: search, cells: columns * rows}));
+if (tiles === 0 || found === 0) throw new Error('the peers did no work');
+console.log(JSON.stringify({ ellerMaze: eller, breadthFirst: search, cells: columns * rows }));

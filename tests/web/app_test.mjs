@@ -7,7 +7,13 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  expectNoProblems, expectPicture, openPage, pressKey, referenceFor, settled, startServer,
+  expectNoProblems,
+  expectPicture,
+  openPage,
+  pressKey,
+  referenceFor,
+  settled,
+  startServer,
   setUpPages,
 } from './harness.mjs';
 
@@ -28,7 +34,11 @@ test('the manifest, linked from every page, with its icons; nothing missing to i
   try {
     for (const name of ['index.html', 'orbilan.html', 'sinuaro.html']) {
       const page = await openPage(context, `${server.origin}/${name}`);
-      assert.equal(await page.$eval('link[rel=manifest]', (l) => l.getAttribute('href')), 'manifest.json', name);
+      assert.equal(
+        await page.$eval('link[rel=manifest]', (l) => l.getAttribute('href')),
+        'manifest.json',
+        name,
+      );
       await page.close();
     }
     const page = await openPage(context, `${server.origin}/index.html`);
@@ -41,13 +51,19 @@ test('the manifest, linked from every page, with its icons; nothing missing to i
     assert.ok(manifest.name && manifest.short_name && manifest.description);
     assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
     assert.match(manifest.background_color, /^#[0-9a-f]{6}$/i);
-    assert.deepEqual(manifest.shortcuts.map((s) => s.url), ['orbilan.html', 'sinuaro.html']);
+    assert.deepEqual(
+      manifest.shortcuts.map((s) => s.url),
+      ['orbilan.html', 'sinuaro.html'],
+    );
     // Every icon is there, a PNG of the size it claims: the 192 and 512 pixel ones, one maskable.
     const icons = [...manifest.icons, ...manifest.shortcuts.flatMap((s) => s.icons)];
     for (const icon of icons) {
       assert.equal(pngSize(readFileSync(path.join(site, icon.src))), icon.sizes, icon.src);
     }
-    assert.deepEqual(manifest.icons.map((i) => `${i.sizes} ${i.purpose}`), ['192x192 any', '512x512 any', '512x512 maskable']);
+    assert.deepEqual(
+      manifest.icons.map((i) => `${i.sizes} ${i.purpose}`),
+      ['192x192 any', '512x512 any', '512x512 maskable'],
+    );
     // The maskable icon: opaque all over, for a mask may show any of it, and all of its picture
     // inside the circle every mask leaves (four fifths of the width across).
     const maskable = await page.evaluate(async (src) => {
@@ -85,14 +101,17 @@ test('the manifest, linked from every page, with its icons; nothing missing to i
 
 // Waits until the page's service worker controls it and keeps every file it is to keep.
 async function cached(page) {
-  await page.waitForFunction(async () => {
-    const registration = await navigator.serviceWorker.ready;
-    if (registration.active === null || registration.active.state !== 'activated') return false;
-    const names = await caches.keys();
-    if (names.length !== 1) return false;
-    const kept = await (await caches.open(names[0])).keys();
-    return kept.length >= 14;
-  }, { polling: 100, timeout: 60000 });
+  await page.waitForFunction(
+    async () => {
+      const registration = await navigator.serviceWorker.ready;
+      if (registration.active === null || registration.active.state !== 'activated') return false;
+      const names = await caches.keys();
+      if (names.length !== 1) return false;
+      const kept = await (await caches.open(names[0])).keys();
+      return kept.length >= 14;
+    },
+    { polling: 100, timeout: 60000 },
+  );
 }
 
 // A whole round of each program, checked stage by stage against the memory backend.
@@ -147,12 +166,19 @@ test('a new version replaces the old files on the next visit with the network, t
     // The next version: its own cache name, and a changed index page.
     const worker = readFileSync(path.join(site, 'sw.js'), 'utf8');
     changed['/sw.js'] = worker.replace(old[0], `${old[0]}-next`);
-    changed['/index.html'] = readFileSync(path.join(site, 'index.html'), 'utf8').replace('<h1>', '<h1 id="next">');
+    changed['/index.html'] = readFileSync(path.join(site, 'index.html'), 'utf8').replace(
+      '<h1>',
+      '<h1 id="next">',
+    );
     await page.reload();
-    await page.waitForFunction(async (name) => {
-      const names = await caches.keys();
-      return names.length === 1 && names[0] === name;
-    }, { polling: 100, timeout: 60000 }, `${old[0]}-next`);
+    await page.waitForFunction(
+      async (name) => {
+        const names = await caches.keys();
+        return names.length === 1 && names[0] === name;
+      },
+      { polling: 100, timeout: 60000 },
+      `${old[0]}-next`,
+    );
     // From now on the new files, also with the network gone.
     await server.stop();
     await page.setOfflineMode(true);

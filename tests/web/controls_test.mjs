@@ -6,8 +6,24 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  BEFORE_GROWTH, GROWTH_TICKS, KnownDevices, canvasDigest, changeFullScreen, expectNoProblems, expectPicture, held,
-  openPage, playIntoGrowth, playToGrowth, press, pressKey, referenceFor, settled, setUpPages, tapKey, until,
+  BEFORE_GROWTH,
+  GROWTH_TICKS,
+  KnownDevices,
+  canvasDigest,
+  changeFullScreen,
+  expectNoProblems,
+  expectPicture,
+  held,
+  openPage,
+  playIntoGrowth,
+  playToGrowth,
+  press,
+  pressKey,
+  referenceFor,
+  settled,
+  setUpPages,
+  tapKey,
+  until,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -43,13 +59,20 @@ async function finish(page, expected) {
 test('by mouse: each control works, shows its state and hands the keys back', async () => {
   const expected = referenceFor('sinuaro', GROWTH_TICKS, NAMES);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
-    ticks: GROWTH_TICKS, viewport: { width: 1400, height: 900 },
+    ticks: GROWTH_TICKS,
+    viewport: { width: 1400, height: 900 },
   });
   await playIntoGrowth(page, { expected, drawn: 2000 });
   await page.click('#pause');
   await held(page);
   assert.deepEqual(await shown(page), {
-    pause: 'Resume', pauseText: 'Resume', speed: '1×', status: 'paused at 1×', fullScreen: 'Full screen', focus: 'screen', paused: true,
+    pause: 'Resume',
+    pauseText: 'Resume',
+    speed: '1×',
+    status: 'paused at 1×',
+    fullScreen: 'Full screen',
+    focus: 'screen',
+    paused: true,
   });
   const before = await calls(page);
   await page.click('#step');
@@ -59,7 +82,13 @@ test('by mouse: each control works, shows its state and hands the keys back', as
   // A select opens a list of the system's own; choosing in it is what page.select does.
   await page.select('#speed', '16');
   assert.deepEqual(await shown(page), {
-    pause: 'Resume', pauseText: 'Resume', speed: '4×', status: 'paused at 4×', fullScreen: 'Full screen', focus: 'screen', paused: true,
+    pause: 'Resume',
+    pauseText: 'Resume',
+    speed: '4×',
+    status: 'paused at 4×',
+    fullScreen: 'Full screen',
+    focus: 'screen',
+    paused: true,
   });
   assert.equal(await changeFullScreen(page, () => page.click('#fullscreen')), true);
   await until(page, (s) => s.layout === 'stack' && document.body.classList.contains('fullscreen'));
@@ -70,21 +99,32 @@ test('by mouse: each control works, shows its state and hands the keys back', as
   await page.select('#speed', '4');
   await page.click('#pause');
   assert.deepEqual(await shown(page), {
-    pause: 'Pause', pauseText: 'Pause', speed: '1×', status: 'running at 1×', fullScreen: 'Full screen', focus: 'screen', paused: false,
+    pause: 'Pause',
+    pauseText: 'Pause',
+    speed: '1×',
+    status: 'running at 1×',
+    fullScreen: 'Full screen',
+    focus: 'screen',
+    paused: false,
   });
   await finish(page, expected);
   // Start again: the page afresh, at the speed last chosen in this tab.
   await page.select('#speed', '2');
   await Promise.all([page.waitForNavigation(), page.click('#restart')]);
   assert.equal(await settled(page), false);
-  assert.deepEqual([(await shown(page)).speed, await page.evaluate(() => window.pageState.keys)], ['½×', 0]);
+  assert.deepEqual(
+    [(await shown(page)).speed, await page.evaluate(() => window.pageState.keys)],
+    ['½×', 0],
+  );
   expectNoProblems(page);
   await page.close();
 });
 
 test('by keyboard: Tab to each control, Enter or Space on it, then the keys go to the program', async () => {
   const expected = referenceFor('sinuaro', GROWTH_TICKS, NAMES);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS,
+  });
   await playToGrowth(page, { expected });
   // From the picture, Tab reaches the controls in their order, each with its focus ring, and
   // none of these keys reaches the program.
@@ -92,12 +132,20 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
   const order = [];
   for (let i = 0; i < 5; ++i) {
     await press(page, 'Tab');
-    order.push(await page.evaluate(() => {
-      const style = getComputedStyle(document.activeElement);
-      return `${document.activeElement.id} ${style.outlineStyle} ${style.outlineWidth}`;
-    }));
+    order.push(
+      await page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement);
+        return `${document.activeElement.id} ${style.outlineStyle} ${style.outlineWidth}`;
+      }),
+    );
   }
-  assert.deepEqual(order, ['pause solid 3px', 'step solid 3px', 'speed solid 3px', 'fullscreen solid 3px', 'restart solid 3px']);
+  assert.deepEqual(order, [
+    'pause solid 3px',
+    'step solid 3px',
+    'speed solid 3px',
+    'fullscreen solid 3px',
+    'restart solid 3px',
+  ]);
   await page.focus('#screen');
   // The speed: Tab to it, Up chooses the slower one, twice, down to a quarter.
   for (const speed of ['½×', '¼×']) {
@@ -114,7 +162,13 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
   await press(page, 'Enter');
   await held(page);
   assert.deepEqual(await shown(page), {
-    pause: 'Resume', pauseText: 'Resume', speed: '¼×', status: 'paused at ¼×', fullScreen: 'Full screen', focus: 'screen', paused: true,
+    pause: 'Resume',
+    pauseText: 'Resume',
+    speed: '¼×',
+    status: 'paused at ¼×',
+    fullScreen: 'Full screen',
+    focus: 'screen',
+    paused: true,
   });
   const before = [await calls(page), await canvasDigest(page)];
   await press(page, 'Tab');
@@ -132,9 +186,19 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
   await press(page, 'Tab');
   await press(page, 'Space');
   assert.deepEqual(await shown(page), {
-    pause: 'Pause', pauseText: 'Pause', speed: '1×', status: 'running at 1×', fullScreen: 'Full screen', focus: 'screen', paused: false,
+    pause: 'Pause',
+    pauseText: 'Pause',
+    speed: '1×',
+    status: 'running at 1×',
+    fullScreen: 'Full screen',
+    focus: 'screen',
+    paused: false,
   });
-  assert.equal(await page.evaluate(() => window.pageState.keys), keys + 1, 'a control\'s key reached the program');
+  assert.equal(
+    await page.evaluate(() => window.pageState.keys),
+    keys + 1,
+    "a control's key reached the program",
+  );
   await finish(page, expected);
   // Start again by keyboard.
   for (let i = 0; i < 5; ++i) await press(page, 'Tab');
@@ -147,7 +211,9 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
 
 test('the Pause key pauses and resumes, and gives the program no key', async () => {
   const expected = referenceFor('sinuaro', GROWTH_TICKS, NAMES);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS,
+  });
   await playIntoGrowth(page, { expected, drawn: 2000 });
   const keys = await page.evaluate(() => window.pageState.keys);
   await press(page, 'Pause');
@@ -160,12 +226,13 @@ test('the Pause key pauses and resumes, and gives the program no key', async () 
   await page.close();
 });
 
-test('by touch: the controls on a phone, and the program\'s buttons after them', async () => {
+test("by touch: the controls on a phone, and the program's buttons after them", async () => {
   // Space, as any key other than Esc, starts the second maze where a keyboard would use x.
   const names = [...BEFORE_GROWTH, 'space', 'right', 'down'];
   const expected = referenceFor('sinuaro', GROWTH_TICKS, names);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
-    ticks: GROWTH_TICKS, device: KnownDevices['Pixel 5'],
+    ticks: GROWTH_TICKS,
+    device: KnownDevices['Pixel 5'],
   });
   await playIntoGrowth(page, { expected, give: tapKey, start: 'space', drawn: 2000 });
   for (const control of await page.$$('#controls button, #controls select')) {
@@ -182,7 +249,10 @@ test('by touch: the controls on a phone, and the program\'s buttons after them',
   await page.tap('#pause');
   assert.equal((await shown(page)).paused, false);
   await expectPicture(page, expected.stages[3], 'the maze grown');
-  for (const [i, name] of [[3, 'right'], [4, 'down']]) {
+  for (const [i, name] of [
+    [3, 'right'],
+    [4, 'down'],
+  ]) {
     await tapKey(page, name);
     await expectPicture(page, expected.stages[i + 1], `after ${name}`);
   }
@@ -190,9 +260,12 @@ test('by touch: the controls on a phone, and the program\'s buttons after them',
   await page.close();
 });
 
-test('every control has a name, and none of them nor the program\'s keys scroll the page', async () => {
+test("every control has a name, and none of them nor the program's keys scroll the page", async () => {
   // A window short enough for the page to scroll, with the help open below the picture.
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 13, viewport: { width: 900, height: 560 } });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: 13,
+    viewport: { width: 900, height: 560 },
+  });
   await settled(page);
   const tree = await page.accessibility.snapshot({ interestingOnly: true });
   const names = [];
@@ -202,8 +275,13 @@ test('every control has a name, and none of them nor the program\'s keys scroll 
   };
   walk(tree);
   assert.deepEqual(names, ['Pause', 'Step one frame', 'Speed', 'Full screen', 'Start again']);
-  await page.$eval('#help', (help) => { help.open = true; });
-  assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight), 'the page does not scroll at all');
+  await page.$eval('#help', (help) => {
+    help.open = true;
+  });
+  assert.ok(
+    await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
+    'the page does not scroll at all',
+  );
   await page.focus('#screen');
   for (const key of ['Space', 'ArrowDown', 'PageDown', 'End']) await press(page, key);
   await press(page, 'Tab');

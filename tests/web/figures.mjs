@@ -8,8 +8,21 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import {
-  GROWTH_TICKS, countScheduling, drawingCallsPerSecond, drawingRate, held, launchBrowser, openPage, paceOf,
-  playToGrowth, press, recordWakes, scheduledOver, settled, startServer, until,
+  GROWTH_TICKS,
+  countScheduling,
+  drawingCallsPerSecond,
+  drawingRate,
+  held,
+  launchBrowser,
+  openPage,
+  paceOf,
+  playToGrowth,
+  press,
+  recordWakes,
+  scheduledOver,
+  settled,
+  startServer,
+  until,
 } from './harness.mjs';
 
 const LOADS = Number(process.env.WEB_BENCH_LOADS || 11);
@@ -58,7 +71,9 @@ try {
       for (const name of Object.keys(times)) {
         const context = fresh ? await browser.createBrowserContext() : browser;
         const page = await openPage(context, `${server.origin}/${name}.html`);
-        await page.waitForFunction(() => window.pageState && window.pageState.firstPictureAt !== null);
+        await page.waitForFunction(
+          () => window.pageState && window.pageState.firstPictureAt !== null,
+        );
         times[name].push(await page.evaluate(() => window.pageState.firstPictureAt));
         await (fresh ? context.close() : page.close());
       }
@@ -67,11 +82,17 @@ try {
     const ratio = (v) => `${(median(v) / blank).toFixed(2)} ×`;
     return `orbilan ${ms(median(times.orbilan))} (${ratio(times.orbilan)}) | sinuaro ${ms(median(times.sinuaro))} (${ratio(times.sinuaro)}) | blank canvas page ${ms(blank)}`;
   };
-  rows.push(`| First picture, in turns in one browser (median of ${LOADS}) | ${await firstPictures(false)} | ≤ 1.2 × |`);
-  rows.push(`| First picture, in turns, each a first visit in a fresh context (median of ${LOADS}) | ${await firstPictures(true)} | |`);
+  rows.push(
+    `| First picture, in turns in one browser (median of ${LOADS}) | ${await firstPictures(false)} | ≤ 1.2 × |`,
+  );
+  rows.push(
+    `| First picture, in turns, each a first visit in a fresh context (median of ${LOADS}) | ${await firstPictures(true)} | |`,
+  );
 
   // Key to picture: orbilan's tour and its next round, one key at a time.
-  const page = await openPage(browser, `${server.origin}/orbilan.html`, { beforeLoad: countScheduling });
+  const page = await openPage(browser, `${server.origin}/orbilan.html`, {
+    beforeLoad: countScheduling,
+  });
   await settled(page);
   const wakeUpsWaiting = (await scheduledOver(page, 5000)).scheduled / 5;
   const latencies = [];
@@ -81,7 +102,9 @@ try {
     latencies.push(await page.evaluate(() => window.pageState.keyToPicture));
   }
   await page.close();
-  rows.push(`| Key to picture (keydown to the animation frame that shows it; median, max of ${latencies.length}) | ${ms(median(latencies))}, ${ms(Math.max(...latencies))} | | one frame: 16.7 ms | ≤ 16.7 ms |`);
+  rows.push(
+    `| Key to picture (keydown to the animation frame that shows it; median, max of ${latencies.length}) | ${ms(median(latencies))}, ${ms(Math.max(...latencies))} | | one frame: 16.7 ms | ≤ 16.7 ms |`,
+  );
 
   // Wake-ups while paused, in a growing maze; the drawing's rate at 1x and 2x, as the pace test
   // measures it: the slope of the calls drawn at each of the drawing's wake-ups.
@@ -93,9 +116,14 @@ try {
   const [normal, twice] = [pace.normal, 2 * pace.normal];
   await playToGrowth(maze);
   const rates = {};
-  for (const [key, quarters] of [['x', normal], ['Escape', twice]]) {
+  for (const [key, quarters] of [
+    ['x', normal],
+    ['Escape', twice],
+  ]) {
     await maze.select('#speed', String(quarters));
-    await maze.evaluate(() => { window.wakes = []; });
+    await maze.evaluate(() => {
+      window.wakes = [];
+    });
     const start = await maze.evaluate(() => window.pageState.drawingCalls);
     await press(maze, key);
     if (quarters === twice) {
@@ -103,9 +131,13 @@ try {
       await until(maze, (s, n) => s.drawingCalls >= n, start + 3000);
       await press(maze, 'Pause');
       await held(maze);
-      rows.push(`| Wake-ups a second while waiting for a key; while paused | ${wakeUpsWaiting}; ${(await scheduledOver(maze, 5000)).scheduled / 5} | | | 0; 0 |`);
+      rows.push(
+        `| Wake-ups a second while waiting for a key; while paused | ${wakeUpsWaiting}; ${(await scheduledOver(maze, 5000)).scheduled / 5} | | | 0; 0 |`,
+      );
       await press(maze, 'Pause');
-      await maze.evaluate(() => { window.wakes = []; });
+      await maze.evaluate(() => {
+        window.wakes = [];
+      });
     }
     await settled(maze);
     rates[quarters] = drawingRate(await maze.evaluate(() => window.wakes)).rate;
@@ -113,17 +145,31 @@ try {
   await maze.close();
   const goals = [normal, twice].map((quarters) => drawingCallsPerSecond(pace, quarters));
   const pct = (rate, goal) => `${((rate / goal - 1) * 100).toFixed(2)} %`;
-  rows.push(`| Drawing calls a second, a maze's growth at 1 ×, its trace at 2 × | ${Math.round(rates[normal])} (${pct(rates[normal], goals[0])}); ${Math.round(rates[twice])} (${pct(rates[twice], goals[1])}) | | | ${goals.map((g) => g.toLocaleString('en')).join('; ')} ± 2 % |`);
+  rows.push(
+    `| Drawing calls a second, a maze's growth at 1 ×, its trace at 2 × | ${Math.round(rates[normal])} (${pct(rates[normal], goals[0])}); ${Math.round(rates[twice])} (${pct(rates[twice], goals[1])}) | | | ${goals.map((g) => g.toLocaleString('en')).join('; ')} ± 2 % |`,
+  );
 
   for (const program of ['orbilan', 'sinuaro']) {
-    const files = [`${program}.html`, `${program}.js`, `${program}.wasm`, 'manifest.json', `icons/${program}-192.png`];
+    const files = [
+      `${program}.html`,
+      `${program}.js`,
+      `${program}.wasm`,
+      'manifest.json',
+      `icons/${program}-192.png`,
+    ];
     const w = weight(files);
-    rows.push(`| Page weight of ${program}: ${files.join(', ')} | ${kb(w.gzip)} gzip -9 (${kb(w.raw)}) | | | |`);
+    rows.push(
+      `| Page weight of ${program}: ${files.join(', ')} | ${kb(w.gzip)} gzip -9 (${kb(w.raw)}) | | | |`,
+    );
   }
   const worker = readFileSync(path.join(site, 'sw.js'), 'utf8');
-  const kept = JSON.parse(worker.match(/const FILES = (\[[^\]]*\])/)[1].replace(/'/g, '"')).map((f) => (f === './' ? 'index.html' : f));
+  const kept = JSON.parse(worker.match(/const FILES = (\[[^\]]*\])/)[1].replace(/'/g, '"')).map(
+    (f) => (f === './' ? 'index.html' : f),
+  );
   const all = weight([...kept, 'sw.js']);
-  rows.push(`| What the service worker keeps for offline use (${kept.length} files, and itself) | ${kb(all.gzip)} gzip -9 (${kb(all.raw)}) | | | |`);
+  rows.push(
+    `| What the service worker keeps for offline use (${kept.length} files, and itself) | ${kb(all.gzip)} gzip -9 (${kb(all.raw)}) | | | |`,
+  );
 } finally {
   await browser.close();
   server.server.close();

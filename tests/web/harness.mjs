@@ -23,8 +23,12 @@ const site = process.env.WEB_SITE;
 const scratch = process.env.WEB_SCRATCH;
 
 const TYPES = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.css': 'text/css', '.png': 'image/png', '.json': 'application/json',
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.css': 'text/css',
+  '.png': 'image/png',
+  '.json': 'application/json',
 };
 
 // A plain static server, as any would serve the site: no special headers. extra maps more paths
@@ -34,7 +38,9 @@ export function startServer(extra = {}) {
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     if (extra[name] !== undefined) {
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] ?? 'text/html' }).end(extra[name]);
+      response
+        .writeHead(200, { 'Content-Type': TYPES[path.extname(name)] ?? 'text/html' })
+        .end(extra[name]);
       return;
     }
     const file = path.join(site, name === '/' ? 'index.html' : name);
@@ -42,22 +48,38 @@ export function startServer(extra = {}) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+    response.writeHead(200, {
+      'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+    });
     createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({
-      server, origin: `http://127.0.0.1:${server.address().port}`,
-      // The network gone: no new connections, and the open ones cut.
-      stop: () => new Promise((done) => { server.close(done); server.closeAllConnections(); }),
-    }));
+    server.listen(0, '127.0.0.1', () =>
+      resolve({
+        server,
+        origin: `http://127.0.0.1:${server.address().port}`,
+        // The network gone: no new connections, and the open ones cut.
+        stop: () =>
+          new Promise((done) => {
+            server.close(done);
+            server.closeAllConnections();
+          }),
+      }),
+    );
   });
 }
 
 export async function launchBrowser() {
   const profile = mkdtempSync(path.join(scratch, 'profile-'));
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${profile}`];
+  const args = [
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-quic',
+    `--user-data-dir=${profile}`,
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   // A first start on a new machine builds Chromium's caches and may wait for a busy processor:
   // the launch waits for the browser itself, not for puppeteer's default of 30 s.
@@ -97,16 +119,28 @@ export function setUpPages({ server = true } = {}) {
 // Every console error, uncaught exception and failed request lands in page.problems.
 // beforeLoad: a function, or several, to run in the page before its own scripts. offline: the
 // network emulated gone before the page loads.
-export async function openPage(browser, url, { ticks, viewport, device, beforeLoad, offline } = {}) {
+export async function openPage(
+  browser,
+  url,
+  { ticks, viewport, device, beforeLoad, offline } = {},
+) {
   const page = await browser.newPage();
   page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') page.problems.push(`console ${m.type()}: ${m.text()}`); });
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn')
+      page.problems.push(`console ${m.type()}: ${m.text()}`);
+  });
   page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
   page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
-  page.on('response', (r) => { if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+  page.on('response', (r) => {
+    if (r.status() >= 400) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
+  });
   if (device) await page.emulate(device);
   else await page.setViewport(viewport ?? { width: 900, height: 760 });
-  if (ticks !== undefined) await page.evaluateOnNewDocument((t) => { window.pageTicksForTests = t; }, ticks);
+  if (ticks !== undefined)
+    await page.evaluateOnNewDocument((t) => {
+      window.pageTicksForTests = t;
+    }, ticks);
   for (const script of [beforeLoad ?? []].flat()) await page.evaluateOnNewDocument(script);
   if (offline) await page.setOfflineMode(true);
   await page.goto(url);
@@ -117,8 +151,11 @@ export async function openPage(browser, url, { ticks, viewport, device, beforeLo
 // polling: 'raf' (the default), or milliseconds where animation frames do not run (a hidden tab).
 export async function settled(page, { polling = 'raf' } = {}) {
   await page.waitForFunction(
-    () => window.pageState && ((window.pageState.waiting && !window.pageState.framePending) || window.pageState.ended),
-    { timeout: 60000, polling });
+    () =>
+      window.pageState &&
+      ((window.pageState.waiting && !window.pageState.framePending) || window.pageState.ended),
+    { timeout: 60000, polling },
+  );
   return page.evaluate(() => window.pageState.ended);
 }
 
@@ -126,7 +163,8 @@ export async function settled(page, { polling = 'raf' } = {}) {
 export async function held(page) {
   await page.waitForFunction(
     () => window.pageState && window.pageState.held && !window.pageState.framePending,
-    { timeout: 60000, polling: 'raf' });
+    { timeout: 60000, polling: 'raf' },
+  );
 }
 
 // Does action (a click on the full-screen control, say) and returns, whether full screen is on,
@@ -135,7 +173,11 @@ export async function held(page) {
 export async function changeFullScreen(page, action) {
   await page.evaluate(() => {
     window.fullScreenChanged = new Promise((resolve) => {
-      document.addEventListener('fullscreenchange', () => resolve(document.fullscreenElement !== null), { once: true });
+      document.addEventListener(
+        'fullscreenchange',
+        () => resolve(document.fullscreenElement !== null),
+        { once: true },
+      );
     });
   });
   await action();
@@ -144,15 +186,23 @@ export async function changeFullScreen(page, action) {
 
 // Waits until condition(pageState, argument) holds in the page.
 export async function until(page, condition, argument, { polling = 'raf' } = {}) {
-  await page.waitForFunction(`(${condition})(window.pageState, ${JSON.stringify(argument)})`,
-    { timeout: 60000, polling });
+  await page.waitForFunction(`(${condition})(window.pageState, ${JSON.stringify(argument)})`, {
+    timeout: 60000,
+    polling,
+  });
 }
 
 // For openPage's beforeLoad: counts in window.scheduled every timer, animation frame and
 // microtask the page schedules from its first script on.
 export function countScheduling() {
   window.scheduled = 0;
-  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame', 'queueMicrotask', 'requestIdleCallback']) {
+  for (const name of [
+    'setTimeout',
+    'setInterval',
+    'requestAnimationFrame',
+    'queueMicrotask',
+    'requestIdleCallback',
+  ]) {
     const original = window[name];
     window[name] = function counted(...args) {
       window.scheduled += 1;
@@ -167,10 +217,14 @@ export function countScheduling() {
 export function recordWakes() {
   window.wakes = [];
   const original = window.setTimeout;
-  window.setTimeout = (callback, ...rest) => original(() => {
-    if (window.pageState) window.wakes.push([performance.now(), window.pageState.drawingCalls]);
-    callback();
-  }, ...rest);
+  window.setTimeout = (callback, ...rest) =>
+    original(
+      () => {
+        if (window.pageState) window.wakes.push([performance.now(), window.pageState.drawingCalls]);
+        callback();
+      },
+      ...rest,
+    );
 }
 
 // The least-squares slope of points [x, y].
@@ -197,10 +251,24 @@ export function drawingRate(wakes) {
 // What the page schedules over ms milliseconds of the node side's time, taking no part in it
 // itself (no polling in the page meanwhile), with the page's state at the end.
 export async function scheduledOver(page, ms) {
-  const before = await page.evaluate(() => [window.scheduled, window.pageState.frames, window.pageState.drawingCalls]);
-  await new Promise((resolve) => { setTimeout(resolve, ms); });
-  const after = await page.evaluate(() => [window.scheduled, window.pageState.frames, window.pageState.drawingCalls]);
-  return { scheduled: after[0] - before[0], frames: after[1] - before[1], drawingCalls: after[2] - before[2] };
+  const before = await page.evaluate(() => [
+    window.scheduled,
+    window.pageState.frames,
+    window.pageState.drawingCalls,
+  ]);
+  await new Promise((resolve) => {
+    setTimeout(resolve, ms);
+  });
+  const after = await page.evaluate(() => [
+    window.scheduled,
+    window.pageState.frames,
+    window.pageState.drawingCalls,
+  ]);
+  return {
+    scheduled: after[0] - before[0],
+    frames: after[1] - before[1],
+    drawingCalls: after[2] - before[2],
+  };
 }
 
 // The canvas read back with getImageData, as RGB. Every pixel must be opaque: one that is not
@@ -215,7 +283,8 @@ export async function canvasRgb(page) {
     let first = null;
     const chunk = [];
     for (let i = 0; i < data.length; i += 4) {
-      if (data[i + 3] !== 255 && clear++ === 0) first = [(i / 4) % canvas.width, Math.floor(i / 4 / canvas.width)];
+      if (data[i + 3] !== 255 && clear++ === 0)
+        first = [(i / 4) % canvas.width, Math.floor(i / 4 / canvas.width)];
       chunk.push(data[i], data[i + 1], data[i + 2]);
       if (chunk.length >= 3 * 4096) {
         text += String.fromCharCode(...chunk);
@@ -224,7 +293,8 @@ export async function canvasRgb(page) {
     }
     return { base64: btoa(text + String.fromCharCode(...chunk)), clear, first };
   });
-  if (clear !== 0) throw new Error(`${clear} pixels of the canvas are not opaque, the first at (${first})`);
+  if (clear !== 0)
+    throw new Error(`${clear} pixels of the canvas are not opaque, the first at (${first})`);
   return Buffer.from(base64, 'base64');
 }
 
@@ -236,7 +306,10 @@ export function canvasDigest(page) {
     let h1 = 0x811c9dc5;
     let h2 = 0;
     for (let i = 0; i < data.length; i += 4) {
-      h1 = Math.imul(h1 ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16) ^ (data[i + 3] << 24), 16777619);
+      h1 = Math.imul(
+        h1 ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16) ^ (data[i + 3] << 24),
+        16777619,
+      );
       h2 = (h2 + data[i] + data[i + 1] + data[i + 2]) | 0;
     }
     return `${h1 >>> 0}-${h2}`;
@@ -249,7 +322,11 @@ export function difference(actual, expected) {
   let first = null;
   for (let p = 0; p < WIDTH * HEIGHT; ++p) {
     const i = p * 3;
-    if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) {
+    if (
+      actual[i] !== expected[i] ||
+      actual[i + 1] !== expected[i + 1] ||
+      actual[i + 2] !== expected[i + 2]
+    ) {
       if (first === null) {
         first = `(${p % WIDTH}, ${Math.floor(p / WIDTH)}) is ${actual.slice(i, i + 3).join(',')}, expected ${expected.slice(i, i + 3).join(',')}`;
       }
@@ -271,7 +348,10 @@ export function reference(program, ticks, keys) {
     stages.push(readFileSync(path.join(folder, `stage-${n}.rgb`)));
   }
   const endedFile = path.join(folder, 'ended');
-  return { stages, exitCode: existsSync(endedFile) ? Number(readFileSync(endedFile, 'utf8')) : null };
+  return {
+    stages,
+    exitCode: existsSync(endedFile) ? Number(readFileSync(endedFile, 'utf8')) : null,
+  };
 }
 
 // Presses one key as puppeteer names it, with modifiers held ('Control', 'Alt', 'Shift').
@@ -308,7 +388,11 @@ export async function tapKey(page, name) {
 
 // The reference for program with seed ticks and the keys named (KEYS).
 export function referenceFor(program, ticks, names) {
-  return reference(program, ticks, names.map((n) => KEYS[n].codes));
+  return reference(
+    program,
+    ticks,
+    names.map((n) => KEYS[n].codes),
+  );
 }
 
 // Waits until the program waits for a key and checks the canvas against the expected picture.
@@ -352,7 +436,10 @@ export async function playToGrowth(page, { expected = null, give = pressKey } = 
 
 // Plays into the second maze's growth: as playToGrowth, then starts it with the key named start
 // and returns, with the drawing calls made before it, once drawn more of it are drawn.
-export async function playIntoGrowth(page, { expected = null, give = pressKey, start = 'x', drawn = 0 } = {}) {
+export async function playIntoGrowth(
+  page,
+  { expected = null, give = pressKey, start = 'x', drawn = 0 } = {},
+) {
   await playToGrowth(page, { expected, give });
   const before = await page.evaluate(() => window.pageState.drawingCalls);
   await give(page, start);
@@ -365,7 +452,9 @@ export async function playIntoGrowth(page, { expected = null, give = pressKey, s
 // The pace the backend handed the page at open: its normal and fastest speeds in quarters, the
 // drawing calls a second at the normal pace and the display frame in nanoseconds.
 export async function paceOf(page) {
-  await page.waitForFunction(() => window.pageState && window.pageState.pace !== null, { timeout: 60000 });
+  await page.waitForFunction(() => window.pageState && window.pageState.pace !== null, {
+    timeout: 60000,
+  });
   return page.evaluate(() => window.pageState.pace);
 }
 

@@ -6,9 +6,26 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  BEFORE_GROWTH, GROWTH_TICKS, KnownDevices, countScheduling, drawingCallsPerSecond, expectNoProblems, expectPicture,
-  held, openPage, paceOf, playIntoGrowth, playStages, press, pressKey, referenceFor, scheduledOver, settled,
-  setUpPages, tapKey, until,
+  BEFORE_GROWTH,
+  GROWTH_TICKS,
+  KnownDevices,
+  countScheduling,
+  drawingCallsPerSecond,
+  expectNoProblems,
+  expectPicture,
+  held,
+  openPage,
+  paceOf,
+  playIntoGrowth,
+  playStages,
+  press,
+  pressKey,
+  referenceFor,
+  scheduledOver,
+  settled,
+  setUpPages,
+  tapKey,
+  until,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -21,13 +38,24 @@ function measure(page) {
     const box = canvas.getBoundingClientRect();
     const buttons = [...document.querySelectorAll('#touch button')].map((b) => {
       const r = b.getBoundingClientRect();
-      return { name: b.getAttribute('aria-label') || b.textContent, left: r.left, top: r.top, width: r.width, height: r.height };
+      return {
+        name: b.getAttribute('aria-label') || b.textContent,
+        left: r.left,
+        top: r.top,
+        width: r.width,
+        height: r.height,
+      };
     });
     return {
       box: { left: box.left, top: box.top, width: box.width, height: box.height },
       ratio: window.devicePixelRatio,
       view: [document.documentElement.clientWidth, window.innerHeight],
-      scroll: [document.documentElement.scrollWidth, window.scrollX, window.scrollY, window.visualViewport.scale],
+      scroll: [
+        document.documentElement.scrollWidth,
+        window.scrollX,
+        window.scrollY,
+        window.visualViewport.scale,
+      ],
       touch: !document.getElementById('touch').hidden,
       buttons,
       rendering: getComputedStyle(canvas).imageRendering,
@@ -41,53 +69,79 @@ function measure(page) {
 // the least over the corners within one screen pixel of where the layout puts it.
 async function unsharpPixels(page, m, times) {
   const shot = await page.screenshot({ encoding: 'base64', captureBeyondViewport: false });
-  return page.evaluate(async (png, k, left, top) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${png}`;
-    await image.decode();
-    const canvas = document.getElementById('screen');
-    const shown = new OffscreenCanvas(image.width, image.height).getContext('2d');
-    shown.drawImage(image, 0, 0);
-    const seen = shown.getImageData(0, 0, image.width, image.height);
-    const drawn = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let least = Infinity;
-    for (let dy = -1; dy <= 1; ++dy) {
-      for (let dx = -1; dx <= 1; ++dx) {
-        let wrong = 0;
-        for (let y = 0; y < canvas.height * k && wrong < least; ++y) {
-          for (let x = 0; x < canvas.width * k; ++x) {
-            const s = 4 * ((top + dy + y) * seen.width + left + dx + x);
-            const d = 4 * (Math.floor(y / k) * canvas.width + Math.floor(x / k));
-            if (seen.data[s] !== drawn[d] || seen.data[s + 1] !== drawn[d + 1] || seen.data[s + 2] !== drawn[d + 2]) wrong += 1;
+  return page.evaluate(
+    async (png, k, left, top) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const canvas = document.getElementById('screen');
+      const shown = new OffscreenCanvas(image.width, image.height).getContext('2d');
+      shown.drawImage(image, 0, 0);
+      const seen = shown.getImageData(0, 0, image.width, image.height);
+      const drawn = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let least = Infinity;
+      for (let dy = -1; dy <= 1; ++dy) {
+        for (let dx = -1; dx <= 1; ++dx) {
+          let wrong = 0;
+          for (let y = 0; y < canvas.height * k && wrong < least; ++y) {
+            for (let x = 0; x < canvas.width * k; ++x) {
+              const s = 4 * ((top + dy + y) * seen.width + left + dx + x);
+              const d = 4 * (Math.floor(y / k) * canvas.width + Math.floor(x / k));
+              if (
+                seen.data[s] !== drawn[d] ||
+                seen.data[s + 1] !== drawn[d + 1] ||
+                seen.data[s + 2] !== drawn[d + 2]
+              )
+                wrong += 1;
+            }
           }
+          least = Math.min(least, wrong);
         }
-        least = Math.min(least, wrong);
       }
-    }
-    return least;
-  }, shot, times, Math.round(m.box.left * m.ratio), Math.round(m.box.top * m.ratio));
+      return least;
+    },
+    shot,
+    times,
+    Math.round(m.box.left * m.ratio),
+    Math.round(m.box.top * m.ratio),
+  );
 }
 
 function expectCentredAcross(m, what) {
   const left = m.box.left;
   const right = m.view[0] - m.box.left - m.box.width;
-  assert.ok(left >= 0 && Math.abs(left - right) <= 1, `${what}: not centred, ${left} and ${right} beside it`);
+  assert.ok(
+    left >= 0 && Math.abs(left - right) <= 1,
+    `${what}: not centred, ${left} and ${right} beside it`,
+  );
 }
 
 // The picture at a whole number of screen pixels a picture pixel, sharp, all of it in the window.
 async function expectWhole(page, times, what) {
   // A window change reaches the page as a resize event, handled before the next frame.
-  await page.evaluate(() => new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(resolve)); }));
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      }),
+  );
   const m = await measure(page);
   // Layout keeps sizes in 1/64 CSS pixel; the screenshot below tells whether it comes out whole.
-  assert.deepEqual([Math.round(m.box.width * m.ratio), Math.round(m.box.height * m.ratio)], [800 * times, 600 * times],
-    `${what}: screen pixels`);
+  assert.deepEqual(
+    [Math.round(m.box.width * m.ratio), Math.round(m.box.height * m.ratio)],
+    [800 * times, 600 * times],
+    `${what}: screen pixels`,
+  );
   assert.equal(m.rendering, 'pixelated', what);
   expectCentredAcross(m, what);
-  assert.ok(m.box.top >= 0 && m.box.top + m.box.height <= m.view[1] + 0.5, `${what}: not all in the window`);
+  assert.ok(
+    m.box.top >= 0 && m.box.top + m.box.height <= m.view[1] + 0.5,
+    `${what}: not all in the window`,
+  );
   // At a fractional ratio the browser's own snapping may still move the picture by part of a
   // screen pixel; its size is all the page controls there.
-  if (Number.isInteger(m.ratio)) assert.equal(await unsharpPixels(page, m, times), 0, `${what}: not sharp`);
+  if (Number.isInteger(m.ratio))
+    assert.equal(await unsharpPixels(page, m, times), 0, `${what}: not sharp`);
   return m;
 }
 
@@ -107,7 +161,9 @@ test('the picture is centred at the largest whole multiple of screen pixels that
     { viewport: { width: 2048, height: 1536, deviceScaleFactor: 1.5 }, times: 3 },
   ];
   for (const c of cases) {
-    const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, { viewport: c.viewport });
+    const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, {
+      viewport: c.viewport,
+    });
     await settled(page);
     const m = await expectWhole(page, c.times, JSON.stringify(c.viewport));
     assert.equal(m.touch, false, 'touch buttons without a touch screen');
@@ -118,13 +174,19 @@ test('the picture is centred at the largest whole multiple of screen pixels that
 });
 
 test('in a window narrower than the picture, the picture fills its width, smoothly scaled', async () => {
-  const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, { viewport: { width: 700, height: 900 } });
+  const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, {
+    viewport: { width: 700, height: 900 },
+  });
   await settled(page);
   const m = await measure(page);
   // The page's padding of 8 pixels each side.
   assert.equal(m.box.width, 700 - 16);
   assert.equal(m.box.height, (700 - 16) * 0.75);
-  assert.equal(m.rendering, 'auto', 'below one screen pixel a picture pixel, lines must not drop out');
+  assert.equal(
+    m.rendering,
+    'auto',
+    'below one screen pixel a picture pixel, lines must not drop out',
+  );
   assert.equal(m.scroll[0], 700, 'the page scrolls sideways');
   await page.close();
 });
@@ -132,7 +194,8 @@ test('in a window narrower than the picture, the picture fills its width, smooth
 test('resizing the window and changing the pixel ratio while a maze grows: sharp and exact', async () => {
   const expected = referenceFor('sinuaro', GROWTH_TICKS, [...BEFORE_GROWTH, 'x']);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
-    ticks: GROWTH_TICKS, viewport: { width: 900, height: 760 },
+    ticks: GROWTH_TICKS,
+    viewport: { width: 900, height: 760 },
   });
   const start = await playIntoGrowth(page, { expected });
   // The second maze grows in over 20,000 drawing calls; the window changes four times meanwhile.
@@ -165,19 +228,35 @@ function buttonsByName(m) {
 }
 
 // A small and a larger phone, each upright and on its side.
-for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini landscape', false], ['Pixel 5', true], ['Pixel 5 landscape', false]]) {
+for (const [device, upright] of [
+  ['iPhone 13 Mini', true],
+  ['iPhone 13 Mini landscape', false],
+  ['Pixel 5', true],
+  ['Pixel 5 landscape', false],
+]) {
   test(`on a phone (${device}): a direction pad and two large keys, quick taps play, nothing zooms`, async () => {
     const names = ['right', 'right', 'down', 'right', 'esc', 'space'];
     const expected = referenceFor('sinuaro', 7, names);
-    const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7, device: KnownDevices[device] });
+    const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+      ticks: 7,
+      device: KnownDevices[device],
+    });
     await expectPicture(page, expected.stages[0], 'start');
     const m = await measure(page);
     assert.equal(m.touch, true, 'no touch buttons');
     const b = buttonsByName(m);
     for (const button of m.buttons) {
-      assert.ok(button.width >= 48 && button.height >= 48, `${button.name} is ${button.width} x ${button.height}`);
-      assert.ok(button.left >= 0 && button.top >= 0 && button.left + button.width <= m.view[0] &&
-        button.top + button.height <= m.view[1], `${button.name} not all on the screen`);
+      assert.ok(
+        button.width >= 48 && button.height >= 48,
+        `${button.name} is ${button.width} x ${button.height}`,
+      );
+      assert.ok(
+        button.left >= 0 &&
+          button.top >= 0 &&
+          button.left + button.width <= m.view[0] &&
+          button.top + button.height <= m.view[1],
+        `${button.name} not all on the screen`,
+      );
     }
     // A cross: Up above Down, Left and Right either side, all four around one centre.
     assert.ok(b.Up.top < b.Left.top && b.Left.top === b.Right.top && b.Right.top < b.Down.top);
@@ -188,13 +267,20 @@ for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini land
       assert.ok(b.Up.top >= m.box.top + m.box.height, 'the pad is not under the picture');
     } else {
       // The pad left of the picture, Esc and Space right of it, the picture all in the window.
-      assert.ok(b.Right.left + b.Right.width <= m.box.left && b.Esc.left >= m.box.left + m.box.width, 'not beside the picture');
+      assert.ok(
+        b.Right.left + b.Right.width <= m.box.left && b.Esc.left >= m.box.left + m.box.width,
+        'not beside the picture',
+      );
       assert.ok(m.box.top >= 0 && m.box.top + m.box.height <= m.view[1]);
     }
     // Quick taps, each straight after the last: every one a key, no zoom, no scroll.
     for (let i = 0; i < 4; ++i) await tapKey(page, names[i]);
     await expectPicture(page, expected.stages[4], 'after four quick taps');
-    assert.deepEqual((await measure(page)).scroll.slice(1), [0, 0, 1], 'the page zoomed or scrolled');
+    assert.deepEqual(
+      (await measure(page)).scroll.slice(1),
+      [0, 0, 1],
+      'the page zoomed or scrolled',
+    );
     for (let i = 4; i < 6; ++i) {
       await tapKey(page, names[i]);
       await expectPicture(page, expected.stages[i + 1], `after ${names[i]}`);
@@ -207,22 +293,41 @@ for (const [device, upright] of [['iPhone 13 Mini', true], ['iPhone 13 Mini land
 test('a phone turned on its side and back while a maze grows: the pad moves, the picture stays exact', async () => {
   const expected = referenceFor('sinuaro', GROWTH_TICKS, [...BEFORE_GROWTH, 'space']);
   const upright = KnownDevices['Pixel 5'];
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS, device: upright });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS,
+    device: upright,
+  });
   const start = await playIntoGrowth(page, { expected, give: tapKey, start: 'space' });
   const turns = [
-    { ...upright.viewport, width: upright.viewport.height, height: upright.viewport.width, isLandscape: true },
+    {
+      ...upright.viewport,
+      width: upright.viewport.height,
+      height: upright.viewport.width,
+      isLandscape: true,
+    },
     upright.viewport,
   ];
   for (let i = 0; i < turns.length; ++i) {
     await until(page, (s, n) => s.drawingCalls >= n || s.waiting, start + 3000 * (i + 1));
     await page.setViewport(turns[i]);
-    await page.evaluate(() => new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(resolve)); }));
+    await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          requestAnimationFrame(() => requestAnimationFrame(resolve));
+        }),
+    );
     const m = await measure(page);
     const b = buttonsByName(m);
     assert.equal(await page.evaluate(() => window.pageState.layout), i === 0 ? 'pads' : 'stack');
-    assert.ok(m.box.top >= 0 && m.box.top + m.box.height <= m.view[1] && m.box.left >= 0 && m.box.left + m.box.width <= m.view[0],
-      `turn ${i}: the picture is not all on the screen`);
-    if (i === 0) assert.ok(b.Right.left + b.Right.width <= m.box.left, 'the pad is not beside the picture');
+    assert.ok(
+      m.box.top >= 0 &&
+        m.box.top + m.box.height <= m.view[1] &&
+        m.box.left >= 0 &&
+        m.box.left + m.box.width <= m.view[0],
+      `turn ${i}: the picture is not all on the screen`,
+    );
+    if (i === 0)
+      assert.ok(b.Right.left + b.Right.width <= m.box.left, 'the pad is not beside the picture');
     else assert.ok(b.Up.top >= m.box.top + m.box.height, 'the pad is not under the picture');
   }
   assert.ok(!(await page.evaluate(() => window.pageState.waiting)), 'the maze was already grown');
@@ -250,7 +355,8 @@ test('a tab hidden while a maze grows, a trace runs or the program waits goes on
   // Stages: 3 the second maze grown, 5 the walk after Right and Down, 6 the trace, 8 a third maze.
   const expected = referenceFor('sinuaro', GROWTH_TICKS, names);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
-    ticks: GROWTH_TICKS, beforeLoad: countScheduling,
+    ticks: GROWTH_TICKS,
+    beforeLoad: countScheduling,
   });
   const pace = await paceOf(page);
 
@@ -262,7 +368,10 @@ test('a tab hidden while a maze grows, a trace runs or the program waits goes on
   assert.equal(hidden.frames, 0, 'animation frames while hidden');
   // At most the normal pace, with no burst to catch up on the time hidden.
   const normal = drawingCallsPerSecond(pace, pace.normal);
-  assert.ok(hidden.drawingCalls <= normal * 1.5 * 1.05, `${hidden.drawingCalls} drawing calls in 1.5 s hidden`);
+  assert.ok(
+    hidden.drawingCalls <= normal * 1.5 * 1.05,
+    `${hidden.drawingCalls} drawing calls in 1.5 s hidden`,
+  );
   // Each typed key taken once: the walk's picture after both.
   await expectPicture(page, expected.stages[5], 'the walk after the maze grew hidden');
 

@@ -6,9 +6,28 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  BEFORE_GROWTH, GROWTH_TICKS, canvasDigest, countScheduling, drawingCallsPerSecond, drawingRate, expectNoProblems,
-  expectPicture, frameCalls, held, openPage, paceOf, playIntoGrowth, playStages, press, pressKey, recordWakes,
-  referenceFor, scheduledOver, settled, setUpPages, until,
+  BEFORE_GROWTH,
+  GROWTH_TICKS,
+  canvasDigest,
+  countScheduling,
+  drawingCallsPerSecond,
+  drawingRate,
+  expectNoProblems,
+  expectPicture,
+  frameCalls,
+  held,
+  openPage,
+  paceOf,
+  playIntoGrowth,
+  playStages,
+  press,
+  pressKey,
+  recordWakes,
+  referenceFor,
+  scheduledOver,
+  settled,
+  setUpPages,
+  until,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -25,14 +44,19 @@ async function playAtSpeed(ticks, names, quarters) {
   await page.select('#speed', String(quarters));
   const took = [];
   for (let i = 0; i < names.length; ++i) {
-    await expectPicture(page, expected.stages[i], `speed ${quarters}, stage ${i} (before ${names[i]})`);
+    await expectPicture(
+      page,
+      expected.stages[i],
+      `speed ${quarters}, stage ${i} (before ${names[i]})`,
+    );
     const began = await page.evaluate(() => [performance.now(), window.pageState.drawingCalls]);
     await pressKey(page, names[i]);
     await settled(page);
     const ended = await page.evaluate(() => [performance.now(), window.pageState.drawingCalls]);
     took.push({ ms: ended[0] - began[0], calls: ended[1] - began[1] });
   }
-  if (expected.exitCode === null) await expectPicture(page, expected.stages[names.length], `speed ${quarters}, last stage`);
+  if (expected.exitCode === null)
+    await expectPicture(page, expected.stages[names.length], `speed ${quarters}, last stage`);
   expectNoProblems(page);
   await page.close();
   return { took, rate: drawingCallsPerSecond(pace, quarters) };
@@ -46,7 +70,10 @@ test('at a quarter, the normal and eight times the pace, every stage is the same
     if (quarters === 1) {
       // However fast the machine, a quarter of the pace takes its time: 5,000 calls a second.
       const longest = took.reduce((a, b) => (b.calls > a.calls ? b : a));
-      assert.ok(longest.ms >= (longest.calls / rate) * 1000 * 0.9, `${longest.calls} calls in ${longest.ms} ms`);
+      assert.ok(
+        longest.ms >= (longest.calls / rate) * 1000 * 0.9,
+        `${longest.calls} calls in ${longest.ms} ms`,
+      );
     }
   }
 });
@@ -62,21 +89,33 @@ async function stepThrough(page, quarters) {
   await held(page);
   const after = [await calls(page), await canvasDigest(page)];
   const drawn = after[0] - before[0];
-  assert.ok(drawn > 0 && drawn <= frameCalls(pace, quarters), `a step at ${quarters} quarters drew ${drawn} calls`);
+  assert.ok(
+    drawn > 0 && drawn <= frameCalls(pace, quarters),
+    `a step at ${quarters} quarters drew ${drawn} calls`,
+  );
   assert.notEqual(after[1], before[1], 'a step changed nothing on the canvas');
   // Held: no more calls, the same picture, over several animation frames.
-  await page.evaluate(() => new Promise((resolve) => {
-    let frames = 0;
-    const next = () => (++frames === 5 ? resolve() : requestAnimationFrame(next));
-    requestAnimationFrame(next);
-  }));
-  assert.deepEqual([await calls(page), await canvasDigest(page)], after, 'the drawing went on while paused');
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let frames = 0;
+        const next = () => (++frames === 5 ? resolve() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+      }),
+  );
+  assert.deepEqual(
+    [await calls(page), await canvasDigest(page)],
+    after,
+    'the drawing went on while paused',
+  );
 }
 
 test('pauses and steps in the middle of a growth and of a trace leave every stage the same', async () => {
   const names = [...BEFORE_GROWTH, 'x', 'esc', 'x', 'space'];
   const expected = referenceFor('sinuaro', GROWTH_TICKS, names);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
+    ticks: GROWTH_TICKS,
+  });
 
   // The growth: paused with the mouse a few thousand calls in, stepped at three speeds, resumed.
   await playIntoGrowth(page, { expected, drawn: 3000 });
@@ -126,7 +165,8 @@ test('keys typed while paused wait their turn, ReadKey takes them, the drawing w
 
 test('a paused page schedules no timer and no animation frame', async () => {
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
-    ticks: GROWTH_TICKS, beforeLoad: countScheduling,
+    ticks: GROWTH_TICKS,
+    beforeLoad: countScheduling,
   });
   await playIntoGrowth(page, { drawn: 3000 });
   await press(page, 'Pause');
@@ -153,11 +193,14 @@ test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 
   const stretches = [];
   // The second maze's growth and its trace, each over 20,000 calls, half a second at this pace.
   for (const key of ['Escape', 'Space', 'x', 'Escape']) {
-    await page.evaluate(() => { window.wakes = []; });
+    await page.evaluate(() => {
+      window.wakes = [];
+    });
     const before = await calls(page);
     await press(page, key);
     await settled(page);
-    if ((await calls(page)) - before > 15000) stretches.push(await page.evaluate(() => window.wakes));
+    if ((await calls(page)) - before > 15000)
+      stretches.push(await page.evaluate(() => window.wakes));
   }
   assert.equal(stretches.length, 2, 'the growth and the trace');
   // One line per stretch, each its own start: the slopes over the stretches' wakes, the first

@@ -6,8 +6,17 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  canvasDigest, countScheduling, expectNoProblems, expectPicture, openPage, press, pressKey,
-  referenceFor, scheduledOver, settled, setUpPages,
+  canvasDigest,
+  countScheduling,
+  expectNoProblems,
+  expectPicture,
+  openPage,
+  press,
+  pressKey,
+  referenceFor,
+  scheduledOver,
+  settled,
+  setUpPages,
 } from './harness.mjs';
 
 const shared = setUpPages();
@@ -18,7 +27,9 @@ async function expectEnded(page) {
     notice: !document.getElementById('ended').hidden,
     text: document.getElementById('ended').innerText,
     focused: document.activeElement.textContent,
-    controls: [...document.querySelectorAll('#controls button, #controls select')].filter((c) => !c.disabled).map((c) => c.id),
+    controls: [...document.querySelectorAll('#controls button, #controls select')]
+      .filter((c) => !c.disabled)
+      .map((c) => c.id),
   }));
   assert.deepEqual(shown.controls, ['restart'], 'only Start again is left working');
   assert.equal(shown.notice, true, 'the ended notice is not shown');
@@ -43,8 +54,7 @@ async function play(program, ticks, names, { during } = {}) {
 }
 
 test('orbilan: cities, tour, a two-code key brings a round with its tour, Esc ends', async () => {
-  const { page, expected } = await play('orbilan', 20261212,
-    ['space', 'right', 'x', 'esc', 'esc']);
+  const { page, expected } = await play('orbilan', 20261212, ['space', 'right', 'x', 'esc', 'esc']);
   assert.equal(expected.exitCode, 0);
   await expectEnded(page);
   expectNoProblems(page);
@@ -53,18 +63,36 @@ test('orbilan: cities, tour, a two-code key brings a round with its tour, Esc en
 
 test('sinuaro: the walk, the trace, a new maze growing in several pictures, Esc Esc ends', async () => {
   const grown = [];
-  const { page, expected } = await play('sinuaro', 13,
-    ['right', 'right', 'down', 'ctrlRight', 'altDown', 'up', 'H', 'left', 'esc', 'space', 'x',
-      'esc', 'space', 'esc'],
+  const { page, expected } = await play(
+    'sinuaro',
+    13,
+    [
+      'right',
+      'right',
+      'down',
+      'ctrlRight',
+      'altDown',
+      'up',
+      'H',
+      'left',
+      'esc',
+      'space',
+      'x',
+      'esc',
+      'space',
+      'esc',
+    ],
     {
       // While the second maze grows, the canvas goes through several different pictures.
       during: async (page, name, index) => {
         if (index !== 10) return;
         const seen = new Set();
-        while (!(await page.evaluate(() => window.pageState.waiting))) seen.add(await canvasDigest(page));
+        while (!(await page.evaluate(() => window.pageState.waiting)))
+          seen.add(await canvasDigest(page));
         grown.push(seen.size);
       },
-    });
+    },
+  );
   assert.equal(expected.exitCode, 0);
   assert.ok(grown[0] >= 3, `only ${grown[0]} different pictures while the maze grew`);
   await expectEnded(page);
@@ -73,7 +101,9 @@ test('sinuaro: the walk, the trace, a new maze growing in several pictures, Esc 
 });
 
 test('a page waiting for a key schedules no timer and no animation frame', async () => {
-  const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, { beforeLoad: countScheduling });
+  const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, {
+    beforeLoad: countScheduling,
+  });
   await settled(page);
   // The measurement itself: a few seconds of waiting, counted.
   assert.deepEqual(await scheduledOver(page, 3000), { scheduled: 0, frames: 0, drawingCalls: 0 });
@@ -98,13 +128,19 @@ test('the ended notice over the picture starts the program afresh', async () => 
   const covered = await page.evaluate(() => {
     const picture = document.getElementById('screen').getBoundingClientRect();
     const notice = document.getElementById('ended').getBoundingClientRect();
-    return [picture.width > 0, notice.left === picture.left && notice.top === picture.top && notice.width === picture.width];
+    return [
+      picture.width > 0,
+      notice.left === picture.left && notice.top === picture.top && notice.width === picture.width,
+    ];
   });
   assert.deepEqual(covered, [true, true]);
   // Enter on the focused button, as a keyboard user would.
   await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
   assert.equal(await settled(page), false);
-  assert.equal(await page.evaluate(() => window.pageState.frames >= 1 && !window.pageState.ended), true);
+  assert.equal(
+    await page.evaluate(() => window.pageState.frames >= 1 && !window.pageState.ended),
+    true,
+  );
   expectNoProblems(page);
   await page.close();
 });
@@ -112,11 +148,13 @@ test('the ended notice over the picture starts the program afresh', async () => 
 test('the index page shows and links both programs', async () => {
   const page = await openPage(shared.browser, `${shared.origin}/index.html`);
   await page.waitForFunction(() => [...document.images].every((i) => i.complete));
-  const shown = await page.$$eval('.program', (sections) => sections.map((s) => ({
-    link: s.querySelector('a.open').getAttribute('href'),
-    picture: s.querySelector('img').naturalWidth,
-    alt: s.querySelector('img').alt !== '',
-  })));
+  const shown = await page.$$eval('.program', (sections) =>
+    sections.map((s) => ({
+      link: s.querySelector('a.open').getAttribute('href'),
+      picture: s.querySelector('img').naturalWidth,
+      alt: s.querySelector('img').alt !== '',
+    })),
+  );
   assert.deepEqual(shown, [
     { link: 'orbilan.html', picture: 192, alt: true },
     { link: 'sinuaro.html', picture: 192, alt: true },
@@ -124,4 +162,3 @@ test('the index page shows and links both programs', async () => {
   expectNoProblems(page);
   await page.close();
 });
-

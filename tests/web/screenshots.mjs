@@ -13,8 +13,20 @@ const server = await startServer();
 const browser = await launchBrowser();
 try {
   const shots = [
-    { file: 'web-wide', program: 'sinuaro', ticks: 13, keys: ['Escape', 'Space', 'x', 'Escape'], viewport: { width: 1600, height: 900 } },
-    { file: 'web-phone', program: 'sinuaro', ticks: 7, taps: ['ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowRight'], device: PHONE },
+    {
+      file: 'web-wide',
+      program: 'sinuaro',
+      ticks: 13,
+      keys: ['Escape', 'Space', 'x', 'Escape'],
+      viewport: { width: 1600, height: 900 },
+    },
+    {
+      file: 'web-phone',
+      program: 'sinuaro',
+      ticks: 7,
+      taps: ['ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowRight'],
+      device: PHONE,
+    },
   ];
   for (const shot of shots) {
     const page = await openPage(browser, `${server.origin}/${shot.program}.html`, shot);

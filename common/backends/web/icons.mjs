@@ -49,12 +49,24 @@ function readPng(file) {
   if (header === null || header[8] !== 8 || header[9] !== 6 || header[12] !== 0) {
     throw new Error(`${file}: not the 8-bit RGBA PNG the icon tool writes`);
   }
-  return { header, width: header.readUInt32BE(0), height: header.readUInt32BE(4), rows: inflateSync(Buffer.concat(data)) };
+  return {
+    header,
+    width: header.readUInt32BE(0),
+    height: header.readUInt32BE(4),
+    rows: inflateSync(Buffer.concat(data)),
+  };
 }
 
 function writePng(file, { header, rows }) {
-  writeFileSync(file, Buffer.concat([SIGNATURE, chunk('IHDR', header),
-    chunk('IDAT', deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]));
+  writeFileSync(
+    file,
+    Buffer.concat([
+      SIGNATURE,
+      chunk('IHDR', header),
+      chunk('IDAT', deflateSync(rows, { level: 9 })),
+      chunk('IEND', Buffer.alloc(0)),
+    ]),
+  );
 }
 
 // Every pixel put over opaque black, as a mask shows the whole square.
@@ -62,7 +74,7 @@ function onBlack(png) {
   const rows = Buffer.from(png.rows);
   const stride = 1 + 4 * png.width;
   for (let y = 0; y < png.height; ++y) {
-    if (rows[y * stride] !== 0) throw new Error('filtered rows: not the icon tool\'s PNG');
+    if (rows[y * stride] !== 0) throw new Error("filtered rows: not the icon tool's PNG");
     for (let p = y * stride + 1; p < (y + 1) * stride; p += 4) {
       for (let c = 0; c < 3; ++c) rows[p + c] = Math.round((rows[p + c] * rows[p + 3]) / 255);
       rows[p + 3] = 255;
@@ -80,7 +92,8 @@ try {
       execFileSync(process.execPath, [tool, program, String(size), drawn], { stdio: 'inherit' });
       const png = readPng(drawn);
       writePng(path.join(folder, `${program}-${size}.png`), png);
-      if (program === 'sinuaro' && size === 512) writePng(path.join(folder, 'sinuaro-maskable-512.png'), onBlack(png));
+      if (program === 'sinuaro' && size === 512)
+        writePng(path.join(folder, 'sinuaro-maskable-512.png'), onBlack(png));
     }
   }
 } finally {

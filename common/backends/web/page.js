@@ -66,12 +66,23 @@ Module.platformPage = (() => {
     const ratio = window.devicePixelRatio || 1;
     if (roomWidth >= width && roomHeight >= height) {
       const unit = Number.isInteger(ratio) ? ratio : 1;
-      const whole = unit * Math.max(1, Math.floor(Math.min(roomWidth * ratio / unit / width, roomHeight * ratio / unit / height)));
-      return { width: whole * width / ratio, height: whole * height / ratio, scale: whole };
+      const whole =
+        unit *
+        Math.max(
+          1,
+          Math.floor(
+            Math.min((roomWidth * ratio) / unit / width, (roomHeight * ratio) / unit / height),
+          ),
+        );
+      return { width: (whole * width) / ratio, height: (whole * height) / ratio, scale: whole };
     }
     const fit = Math.max(0.1, Math.min(roomWidth / width, roomHeight / height));
     const across = Math.floor(width * fit * ratio);
-    return { width: across / ratio, height: across * height / width / ratio, scale: across / width };
+    return {
+      width: across / ratio,
+      height: (across * height) / width / ratio,
+      scale: across / width,
+    };
   }
 
   function touchShown() {
@@ -95,16 +106,25 @@ Module.platformPage = (() => {
     const candidates = [];
     if (touchShown() && viewWidth > viewHeight) {
       const pads = Math.max($('dpad').offsetWidth, $('keys').offsetWidth);
-      candidates.push({ name: 'pads', room: [viewWidth - 2 * pads - 4 * gap, viewHeight - bar - 3 * gap] });
+      candidates.push({
+        name: 'pads',
+        room: [viewWidth - 2 * pads - 4 * gap, viewHeight - bar - 3 * gap],
+      });
     } else if (touchShown()) {
-      candidates.push({ name: 'stack', room: [viewWidth - 2 * gap, viewHeight - head - bar - touch.offsetHeight - 4 * gap] });
+      candidates.push({
+        name: 'stack',
+        room: [viewWidth - 2 * gap, viewHeight - head - bar - touch.offsetHeight - 4 * gap],
+      });
     } else {
       if (!full) {
         const across = viewWidth - 2 * gap - 2 * (side + sideGap);
         candidates.push({ name: 'side', room: [across, viewHeight - bar - 3 * gap] });
         candidates.push({ name: 'side bar-beside', room: [across, viewHeight - 2 * gap] });
       }
-      candidates.push({ name: 'stack', room: [viewWidth - 2 * gap, viewHeight - head - bar - 3 * gap] });
+      candidates.push({
+        name: 'stack',
+        room: [viewWidth - 2 * gap, viewHeight - head - bar - 3 * gap],
+      });
     }
     let best = null;
     for (const c of candidates) {
@@ -128,10 +148,14 @@ Module.platformPage = (() => {
   // Device pixel ratio changes (another screen, zoom) as a media query that fires once.
   function watchPixelRatio() {
     const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
-    query.addEventListener('change', () => {
-      fitLayout();
-      watchPixelRatio();
-    }, { once: true });
+    query.addEventListener(
+      'change',
+      () => {
+        fitLayout();
+        watchPixelRatio();
+      },
+      { once: true },
+    );
   }
 
   // --- Keys -----------------------------------------------------------------------------------
@@ -164,7 +188,9 @@ Module.platformPage = (() => {
     if (key === 'Tab') return true;
     if (!(target instanceof Element) || target === canvas) return false;
     if (target.matches('select')) {
-      return ['Enter', ' ', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown'].includes(key);
+      return ['Enter', ' ', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown'].includes(
+        key,
+      );
     }
     if (target.matches('button, summary, a[href]')) return key === 'Enter' || key === ' ';
     return false;
@@ -184,8 +210,11 @@ Module.platformPage = (() => {
     }
     if (state.ended || layout === null || keptByControl(event.target, event.key)) return;
     const bits = layout.modifiers;
-    const modifiers = (event.shiftKey ? bits.shift : 0) | (event.ctrlKey ? bits.ctrl : 0) |
-      (event.altKey ? bits.alt : 0) | (event.metaKey ? bits.system : 0);
+    const modifiers =
+      (event.shiftKey ? bits.shift : 0) |
+      (event.ctrlKey ? bits.ctrl : 0) |
+      (event.altKey ? bits.alt : 0) |
+      (event.metaKey ? bits.system : 0);
     if (queueKey(event.key, modifiers, event.timeStamp) === 0) return;
     if (!event.repeat) hideTouchButtons();
     if (document.activeElement !== canvas) backToPicture();
@@ -209,7 +238,8 @@ Module.platformPage = (() => {
   // Buttons for the keys the programs need, shown on a touch screen until a key is typed.
   function setUpTouchButtons() {
     if (!touch) return;
-    const coarse = navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches;
+    const coarse =
+      navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches;
     touch.hidden = !coarse;
     for (const button of touch.querySelectorAll('button[data-key]')) {
       let repeat = null;
@@ -220,7 +250,11 @@ Module.platformPage = (() => {
       button.addEventListener('pointerdown', (event) => {
         event.preventDefault();
         stop();
-        if (queueKey(button.dataset.key, 0, event.timeStamp) === 0 || !button.dataset.key.startsWith('Arrow')) return;
+        if (
+          queueKey(button.dataset.key, 0, event.timeStamp) === 0 ||
+          !button.dataset.key.startsWith('Arrow')
+        )
+          return;
         button.setPointerCapture(event.pointerId);
         const again = () => {
           queueKey(button.dataset.key, 0, performance.now());
@@ -228,7 +262,8 @@ Module.platformPage = (() => {
         };
         repeat = setTimeout(again, REPEAT_DELAY);
       });
-      for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(end, stop);
+      for (const end of ['pointerup', 'pointercancel', 'lostpointercapture'])
+        button.addEventListener(end, stop);
       button.addEventListener('contextmenu', (event) => event.preventDefault());
     }
   }
@@ -250,7 +285,10 @@ Module.platformPage = (() => {
     document.body.classList.toggle('paused', paused);
     if (state.quarters !== null) speedSelect.value = String(state.quarters);
     let text = 'ended';
-    if (!state.ended) text = paused ? `paused at ${speedName(state.quarters)}` : `running at ${speedName(state.quarters)}`;
+    if (!state.ended)
+      text = paused
+        ? `paused at ${speedName(state.quarters)}`
+        : `running at ${speedName(state.quarters)}`;
     statusLine.textContent = text;
   }
 
@@ -306,7 +344,8 @@ Module.platformPage = (() => {
       toggleFullScreen();
       backToPicture();
     });
-    for (const again of document.querySelectorAll('.again')) again.addEventListener('click', () => location.reload());
+    for (const again of document.querySelectorAll('.again'))
+      again.addEventListener('click', () => location.reload());
     // A control takes the focus from a click; the keys go back to the picture once it is used.
     controls.addEventListener('mousedown', (event) => {
       if (event.target.closest('button')) event.preventDefault();
@@ -322,7 +361,8 @@ Module.platformPage = (() => {
       } else {
         await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
         // Esc belongs to the programs: held down, it still leaves full screen.
-        if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock(['Escape']).catch(() => {});
+        if (navigator.keyboard && navigator.keyboard.lock)
+          await navigator.keyboard.lock(['Escape']).catch(() => {});
       }
     } catch {
       // Refused (an iframe, a browser without it): the page stays as it is.
@@ -331,7 +371,9 @@ Module.platformPage = (() => {
 
   function onFullScreenChange() {
     const full = Boolean(document.fullscreenElement);
-    fullScreenButton.querySelector('.label').textContent = full ? 'Leave full screen' : 'Full screen';
+    fullScreenButton.querySelector('.label').textContent = full
+      ? 'Leave full screen'
+      : 'Full screen';
     fullScreenButton.setAttribute('aria-label', full ? 'Leave full screen' : 'Full screen');
     fullScreenButton.classList.toggle('on', full);
     fitLayout();
@@ -342,7 +384,11 @@ Module.platformPage = (() => {
   // The picture in the program's memory, as an image to put; made again should the memory move.
   function pictureImage() {
     if (image === null || image.data.buffer !== HEAPU8.buffer) {
-      const bytes = new Uint8ClampedArray(HEAPU8.buffer, layout.picture, 4 * layout.width * layout.height);
+      const bytes = new Uint8ClampedArray(
+        HEAPU8.buffer,
+        layout.picture,
+        4 * layout.width * layout.height,
+      );
       image = new ImageData(bytes, layout.width, layout.height);
     }
     return image;
@@ -358,7 +404,15 @@ Module.platformPage = (() => {
     for (let i = 0, r = rectFields.at; i < rectCount; ++i, r += rectFields.step) {
       const left = HEAP32[r + rectFields.x1];
       const top = HEAP32[r + rectFields.y1];
-      context.putImageData(picture, 0, 0, left, top, HEAP32[r + rectFields.x2] - left + 1, HEAP32[r + rectFields.y2] - top + 1);
+      context.putImageData(
+        picture,
+        0,
+        0,
+        left,
+        top,
+        HEAP32[r + rectFields.x2] - left + 1,
+        HEAP32[r + rectFields.y2] - top + 1,
+      );
     }
     state.frames += 1;
     if (state.firstPictureAt === null) state.firstPictureAt = performance.now();
@@ -394,7 +448,11 @@ Module.platformPage = (() => {
   // The page works offline from its second visit on. The service worker fetches every file of the
   // site afresh: it starts once the page has loaded, so as not to compete with the page's own.
   if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}), { once: true });
+    window.addEventListener(
+      'load',
+      () => navigator.serviceWorker.register('sw.js').catch(() => {}),
+      { once: true },
+    );
   }
 
   // What the page's tests and figures read, and nothing they could change: each field of the
@@ -420,8 +478,12 @@ Module.platformPage = (() => {
         canvas.height = layout.height;
       }
       canvas.setAttribute('aria-label', `${layout.title}: the program's picture`);
-      rectFields = fieldIndices(layout.rects, layout.rectSize,
-        { x1: layout.rectX1, y1: layout.rectY1, x2: layout.rectX2, y2: layout.rectY2 });
+      rectFields = fieldIndices(layout.rects, layout.rectSize, {
+        x1: layout.rectX1,
+        y1: layout.rectY1,
+        x2: layout.rectX2,
+        y2: layout.rectY2,
+      });
       // The speeds on offer, from a quarter of the normal pace (1) to the fastest, each twice the
       // last; the one chosen last in this tab is kept for a new start.
       const speeds = [];
@@ -444,7 +506,8 @@ Module.platformPage = (() => {
       paceChangedNow();
       window.removeEventListener('keydown', onKeyDown);
       hideTouchButtons();
-      for (const control of controls.querySelectorAll('button:not(.again), select')) control.disabled = true;
+      for (const control of controls.querySelectorAll('button:not(.again), select'))
+        control.disabled = true;
       showPace();
       $('ended').hidden = false;
       $('ended').querySelector('button').focus({ preventScroll: true });
