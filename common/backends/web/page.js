@@ -461,8 +461,10 @@ Module.platformPage = (() => {
   for (const name of Object.keys(state)) {
     Object.defineProperty(view, name, { get: () => state[name], enumerable: true });
   }
+  // A copy, so that a test cannot change the page's; by Object.assign, since the optimiser of
+  // Debian's emscripten fails on a spread in an object literal.
   Object.defineProperty(view, 'pace', {
-    get: () => (layout === null ? null : { ...layout.pace }),
+    get: () => (layout === null ? null : Object.assign({}, layout.pace)),
     enumerable: true,
   });
   window.pageState = Object.freeze(view);
