@@ -95,7 +95,10 @@ Module.platformPage = (() => {
   // and below it; the controls beside it only where the bar under it would cost it its scale.
   function fitLayout() {
     const body = document.body;
-    const { gap, side, sideGap } = spacing;
+    // Not destructured: the optimiser of Debian's emscripten drops a destructuring declaration.
+    const gap = spacing.gap;
+    const side = spacing.side;
+    const sideGap = spacing.sideGap;
     const full = Boolean(document.fullscreenElement);
     const viewWidth = document.documentElement.clientWidth;
     const viewHeight = window.innerHeight;
