@@ -1,7 +1,8 @@
 // The page's CPU while a maze of cell size 5 grows, set against a floor page measured alternately
 // in the same browser: the least page that presents the same stream of small changes (the red
-// grid of 5-pixel cells, then 20,000 random 4-pixel wall segments a second erased, each animation
-// frame putting only that frame's segments), as bench/floor_window.cpp does in a window. Prints one
+// grid of 5-pixel cells, then random 4-pixel wall segments erased at the page's rate of drawing
+// calls, 20,000 a second as the backend hands it to the page, each animation frame putting only
+// that frame's segments), as bench/floor_window.cpp does in a window. Prints one
 // Markdown row for the README's table. Run by scripts/web-test.sh --page-cpu, for
 // scripts/bench.sh; a measurement, not a test.
 //
@@ -15,8 +16,10 @@ import { readdirSync, readFileSync } from 'node:fs';
 
 import {
   GROWTH_TICKS,
+  drawingCallsPerSecond,
   launchBrowser,
   openPage,
+  paceOf,
   press,
   playToGrowth,
   startServer,
@@ -32,7 +35,8 @@ const TAIL_MS = 200;
 const FLOOR = `<!DOCTYPE html><html><head><meta charset="utf-8"><link rel="icon" href="data:,">
 <title>floor</title></head><body style="margin:0;background:#000">
 <canvas id="screen" width="800" height="600"></canvas><script>
-const CELL = 5, COLUMNS = 200, ROWS = 109, RATE = 20000, TOTAL = 21799;
+const CELL = 5, COLUMNS = 200, ROWS = 109, TOTAL = 21799;
+let rate = 0;
 const context = document.getElementById('screen').getContext('2d', { alpha: false });
 let seed = 5;
 const random = (n) => {
@@ -50,7 +54,7 @@ function grid() {
   context.fillStyle = '#000';
 }
 function frame(now) {
-  const due = Math.min(TOTAL, Math.floor((now - began) * RATE / 1000));
+  const due = Math.min(TOTAL, Math.floor((now - began) * rate / 1000));
   for (; sent < due; ++sent) {
     const x = random(COLUMNS) * CELL, y = random(ROWS) * CELL;
     if (random(2)) {
@@ -62,7 +66,8 @@ function frame(now) {
   if (sent < TOTAL) requestAnimationFrame(frame);
   else floorState.done = true;
 }
-window.startFloor = () => requestAnimationFrame((now) => {
+window.startFloor = (callsPerSecond) => requestAnimationFrame((now) => {
+  rate = callsPerSecond;
   began = now;
   grid();
   frame(now);
@@ -159,13 +164,14 @@ async function measure(browser, page, start, done) {
   return { cpu, seconds, kinds };
 }
 
-async function floorRound(browser, origin) {
+// The floor at rate segments a second, the page's drawing calls a second at the normal pace.
+async function floorRound(browser, origin, rate) {
   const page = await openPage(browser, `${origin}/floor.html`);
   await page.waitForFunction(() => window.startFloor !== undefined);
   const result = await measure(
     browser,
     page,
-    () => page.evaluate(() => window.startFloor()),
+    () => page.evaluate((r) => window.startFloor(r), rate),
     () => window.floorState.done,
   );
   await page.close();
@@ -175,6 +181,7 @@ async function floorRound(browser, origin) {
 async function sinuaroRound(browser, origin) {
   // The second maze, of cell size 5.
   const page = await openPage(browser, `${origin}/sinuaro.html`, { ticks: GROWTH_TICKS });
+  const pace = await paceOf(page);
   await playToGrowth(page);
   const calls = await page.evaluate(() => window.pageState.drawingCalls);
   const result = await measure(
@@ -184,6 +191,7 @@ async function sinuaroRound(browser, origin) {
     () => window.pageState.waiting && !window.pageState.framePending,
   );
   result.calls = (await page.evaluate(() => window.pageState.drawingCalls)) - calls;
+  result.rate = drawingCallsPerSecond(pace, pace.normal);
   const problems = page.problems;
   await page.close();
   if (problems.length > 0) throw new Error(problems.join('\n'));
@@ -193,19 +201,20 @@ async function sinuaroRound(browser, origin) {
 const server = await startServer({ '/floor.html': FLOOR });
 const browser = await launchBrowser();
 try {
-  // One round of each first, not counted: the browser's first pages start its processes.
-  await floorRound(browser, server.origin);
-  await sinuaroRound(browser, server.origin);
+  // One round of each first, not counted: the browser's first pages start its processes, and
+  // the page tells the floor its rate.
+  const { rate } = await sinuaroRound(browser, server.origin);
+  await floorRound(browser, server.origin, rate);
   const floor = [];
   const growth = [];
   for (let i = 0; i < ROUNDS; ++i) {
     console.error(`page_cpu.mjs: round ${i + 1} of ${ROUNDS}`);
     if (i % 2 === 0) {
-      floor.push(await floorRound(browser, server.origin));
+      floor.push(await floorRound(browser, server.origin, rate));
       growth.push(await sinuaroRound(browser, server.origin));
     } else {
       growth.push(await sinuaroRound(browser, server.origin));
-      floor.push(await floorRound(browser, server.origin));
+      floor.push(await floorRound(browser, server.origin, rate));
     }
   }
   const grow = least(growth.map((r) => r.cpu));
