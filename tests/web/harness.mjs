@@ -374,6 +374,8 @@ export const KEYS = {
   down: { press: ['ArrowDown'], tap: 'ArrowDown', codes: [0, 80] },
   ctrlRight: { press: ['ArrowRight', ['Control']], codes: [0, 116] },
   altDown: { press: ['ArrowDown', ['Alt']], codes: [0, 160] },
+  altX: { press: ['x', ['Alt']], codes: [0, 45] },
+  ctrlX: { press: ['x', ['Control']], codes: 24 },
 };
 
 export async function pressKey(page, name) {

@@ -53,8 +53,18 @@ async function play(program, ticks, names, { during } = {}) {
   return { page, expected };
 }
 
-test('orbilan: cities, tour, a two-code key brings a round with its tour, Esc ends', async () => {
-  const { page, expected } = await play('orbilan', 20261212, ['space', 'right', 'x', 'esc', 'esc']);
+// A two-code key answers both of a round's key reads at once: orbilan shows whether the page's
+// modifier bits are the ones the translation reads, as Alt with a letter gives two codes and Ctrl
+// with a letter one.
+test('orbilan: cities, tour, a two-code key (an arrow, Alt+letter) brings a round with its tour, Esc ends', async () => {
+  const { page, expected } = await play('orbilan', 20261212, [
+    'space',
+    'right',
+    'x',
+    'altX',
+    'ctrlX',
+    'esc',
+  ]);
   assert.equal(expected.exitCode, 0);
   await expectEnded(page);
   expectNoProblems(page);
