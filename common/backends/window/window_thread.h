@@ -1,18 +1,23 @@
 // The shared half of a window backend whose window lives on a thread of its own: the start
 // handshake, the present request, the pause and its title, the pace wait, the locks around the
-// pixels and the key queue, and the tick count; backend.h's backendHold .. backendWaitForPace,
-// backendPresent and backendTicks are defined here. It makes no call into a window system: the
-// backend supplies the few hooks below, and keeps every window call on its window thread.
+// pixels and the key queue, and the tick count. It makes no call into a window system: the
+// backend supplies the three hooks below and keeps every window call on its window thread.
 //
-// Writing a new threaded backend: backendOpen calls windowThreadStarting, starts the window
-// thread, and waits in windowThreadStarted; the window thread opens the window, shows the whole
-// area, reports windowOpened (or windowFailed, with the reason kept by the backend), then runs
-// its loop until backendClose asks it to end, calls windowEndPause, closes the window and ends.
-// Its present holds the pixels (backendHold), calls windowPresentBegins, takes the changes
-// (canvasTakeChanges), releases them, and looks again a frame later while ticking. A key it
-// receives goes into the queue (keyQueuePush) between backendHoldKeys and
-// backendReleaseKeys, followed by windowKeysQueued. Pause calls windowTogglePause. backendClose,
-// backendNow and backendSleepUntil are the backend's own.
+// Defined here, of backend.h: backendHold, backendRelease, backendHoldKeys, backendReleaseKeys,
+// backendPresent, backendWaitForKey, backendWaitForPace, backendTicks and BACKEND_SLEEP_AHEAD.
+// The backend defines backendOpen, backendClose, backendNow and backendSleepUntil, and links the
+// objects of platform_window_thread (platform_window_thread_fixed_ticks in its test twin) and
+// the scale rules of window_scale.h (platform_window_scale).
+//
+// The protocol, step by step: backendOpen calls windowThreadStarting, starts the window thread
+// and waits in windowThreadStarted. The window thread opens the window at the scale
+// window_scale.h gives, shows the whole area, reports windowOpened (or windowFailed, the reason
+// kept by the backend), and runs its loop until backendClose asks it to end; then it calls
+// windowEndPause, closes the window and ends. Its present holds the pixels (backendHold), calls
+// windowPresentBegins, takes the changes (canvasTakeChanges), releases them, and looks again a
+// frame later while that said it is ticking. A key goes into the queue (keyQueuePush) between
+// backendHoldKeys and backendReleaseKeys, followed by windowKeysQueued. The Pause key calls
+// windowTogglePause. A lock of the backend's own uses thread_lock.h.
 #pragma once
 
 #include <cstdint>
