@@ -1,7 +1,9 @@
 // The lock and the condition the threaded window backends share, over each system's own
 // primitives: pthreads where there are, slim reader/writer locks on Windows. Statically
 // initialised and never torn down: the process may end from either thread while the other holds
-// a lock or waits, so no destructor may run at exit. No timed waits, no recursion.
+// a lock or waits, so no destructor may run at exit. No timed waits, no recursion. Not C++'s own
+// std::condition_variable: it has a destructor, and over mingw-w64's winpthreads a wake-up took
+// about thirty times as long as over a slim reader/writer lock.
 #pragma once
 
 #ifdef _WIN32
