@@ -1,8 +1,9 @@
-// The porting contract: the few operations a backend supplies, one file per backend
-// (sdl_backend.cpp, win32_backend.cpp, memory_backend.cpp, web_backend.cpp), and what shared code
-// offers it in return. Everything else behind graph.h, the drawing calls, the settings, the colour
-// lookup, the key queue's use and the pacing rule, is written once in platform.cpp and calls
-// these. Not part of the programs' interface.
+// The porting contract: the few operations a backend supplies, one folder per backend (sdl,
+// win32, memory, web under backends/), and what shared code offers it in return. Everything else
+// behind graph.h, the drawing calls, the settings, the colour lookup, the key queue's use and the
+// pacing rule, is written once in platform.cpp and calls these. A backend whose window runs on a
+// thread of its own gets the locks, the present request, the pause and the pace wait from
+// backends/window/window_thread.h. Not part of the programs' interface.
 #pragma once
 
 #include <cstdint>

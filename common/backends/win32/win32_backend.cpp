@@ -2,32 +2,20 @@
 // shows the shared canvas through an 8-bit DIB with the default palette, 1 to 4 times its size,
 // and turns keyboard messages into key codes; F11 and Pause are its own keys, full screen and the
 // pause. Plain Win32 (kernel32, user32, gdi32), no other library; it adds no drawing of its own,
-// never smooths, and it opens a real window or ends the program.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
+// never smooths, and it opens a real window or ends the program. Its locks, pause and present
+// request are the shared half's (window_thread.h); the calls that touch no window, the clock
+// among them, are win32_system.cpp's.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <cwchar>
 
 #include "backend.h"
 #include "win32_keys.h"
+#include "win32_system.h"
+#include "window_scale.h"
+#include "window_thread.h"
 
 namespace {
-
-constexpr int EXIT_NO_WINDOW = 2;
-constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
-// The DPI at which Windows scales nothing (100 %).
-constexpr int PLAIN_DPI = 96;
-// From this scale on (200 %) the area is shown at a whole multiple; below it, at 1:1.
-constexpr int MULTIPLE_FROM_DPI = 2 * PLAIN_DPI;
-// The largest multiple, in a window and in full screen.
-constexpr int MAX_SCALE = 4;
-constexpr wchar_t PAUSED_SUFFIX[] = L" (paused)";
 
 // Messages the program's thread posts to the window thread.
 constexpr UINT WM_APP_PRESENT = WM_APP + 1;
@@ -43,33 +31,15 @@ constexpr DWORD WINDOW_EX_STYLE = 0;
 // In full screen: no frame, over the whole monitor.
 constexpr DWORD FULL_SCREEN_STYLE = WS_POPUP;
 
-enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
-
-// Slim reader/writer locks and condition variables: statically initialised, nothing to tear down
-// when the process ends from either thread.
-// drawLock guards the shared canvas's pixels (backendHold) and presentRequested.
-SRWLOCK drawLock = SRWLOCK_INIT;
-// The window thread will show the next change without being told, since a WM_APP_PRESENT is on
-// its way or since it looks for changes once a frame while things change.
-bool presentRequested;
-
-SRWLOCK keyLock = SRWLOCK_INIT;
-CONDITION_VARIABLE keyArrived = CONDITION_VARIABLE_INIT;
-
-// Whoever changes the pace does it under paceLock and wakes paceChanged, so that a paused drawing
-// wakes only then.
-SRWLOCK paceLock = SRWLOCK_INIT;
-CONDITION_VARIABLE paceChanged = CONDITION_VARIABLE_INIT;
-
-SRWLOCK startLock = SRWLOCK_INIT;
-CONDITION_VARIABLE startChanged = CONDITION_VARIABLE_INIT;
-WindowState windowState;  // guarded by startLock
-wchar_t failure[256];     // guarded by startLock
+// Why the window could not be opened: written by the window thread before windowFailed, read by
+// backendOpen after windowThreadStarted.
+wchar_t failure[256];
 
 // The program's thread only.
 HANDLE windowThread;
-// Set once the window exists; read by the program's thread only between a successful open and
-// the close, when it does not change.
+
+// Written by the window thread before windowOpened and after its loop; read by the program's
+// thread only between a successful open and the close, when it does not change.
 HWND window;
 
 // The window thread only.
@@ -90,149 +60,16 @@ bool fullScreen;
 // The window's scale and place to go back to from full screen.
 int windowScale = 1;
 WINDOWPLACEMENT windowPlacement;
-wchar_t windowTitle[256];
 HANDLE frameTimer;
 bool frameArmed;
 int64_t frameDue;
 int64_t lastPresent;
 
-// Functions that not every Windows version has, looked up at run time.
-using SetDpiAwarenessContextFunction = BOOL(WINAPI *)(HANDLE);
-using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
-using AdjustWindowRectExForDpiFunction = BOOL(WINAPI *)(RECT *, DWORD, BOOL, DWORD, UINT);
-using SetThreadDescriptionFunction = HRESULT(WINAPI *)(HANDLE, const wchar_t *);
-using TimePeriodFunction = UINT(WINAPI *)(UINT);
-
-template <typename Function>
-Function lookUp(const wchar_t *module, const char *name) {
-  HMODULE handle = GetModuleHandleW(module);
-  if (handle == nullptr) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(handle, name)));
-}
-
-// The sleeps of the pacing rule and the window's frames wake within about a millisecond: on a
-// high-resolution waitable timer where Windows has one (Windows 10 1803 on), otherwise on a
-// plain one with the system timer at 1 ms for as long as the window is open.
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
-
-HANDLE createTimer(bool &highResolution) {
-  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                        TIMER_ALL_ACCESS);
-  highResolution = timer != nullptr;
-  if (timer == nullptr) timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-  return timer;
-}
-
-// winmm is loaded only where the timers need it, so that the executables import nothing else
-// where they do not.
-HMODULE timerLibrary;
-TimePeriodFunction endTimePeriod;
-
-void fineSystemTimer() {
-  if (timerLibrary == nullptr) timerLibrary = LoadLibraryW(L"winmm.dll");
-  if (timerLibrary == nullptr) return;
-  auto begin = reinterpret_cast<TimePeriodFunction>(
-      reinterpret_cast<void *>(GetProcAddress(timerLibrary, "timeBeginPeriod")));
-  endTimePeriod = reinterpret_cast<TimePeriodFunction>(
-      reinterpret_cast<void *>(GetProcAddress(timerLibrary, "timeEndPeriod")));
-  if (begin == nullptr || endTimePeriod == nullptr || begin(1) != 0) endTimePeriod = nullptr;
-}
-
-void coarseSystemTimer() {
-  if (endTimePeriod != nullptr) endTimePeriod(1);
-  endTimePeriod = nullptr;
-}
-
-// The program's name as a person typed it: the executable's file name without ".exe".
-void programName(wchar_t *name, size_t size) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const wchar_t *base = path;
-  for (DWORD i = 0; i < length && i < MAX_PATH; ++i)
-    if (path[i] == L'\\' || path[i] == L'/') base = path + i + 1;
-  if (length == 0 || length >= MAX_PATH) base = L"program";
-  std::swprintf(name, size, L"%ls", base);
-  const size_t n = std::wcslen(name);
-  if (n > 4 && _wcsicmp(name + n - 4, L".exe") == 0) name[n - 4] = 0;
-}
-
-// The system's text for an error code, on one line without its closing full stop.
-void describeError(DWORD code, const wchar_t *what, wchar_t *text, size_t size) {
-  wchar_t message[200];
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                code, 0, message, 200, nullptr);
-  while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' ||
-                        message[length - 1] == L' ' || message[length - 1] == L'.'))
-    --length;
-  message[length] = 0;
-  for (DWORD i = 0; i < length; ++i)
-    if (message[i] == L'\r' || message[i] == L'\n') message[i] = L' ';
-  if (length > 0)
-    std::swprintf(text, size, L"%ls: %ls (error %lu)", what, message, code);
-  else
-    std::swprintf(text, size, L"%ls: error %lu", what, code);
-}
-
-// Ends the process with one line naming the program and the cause: on standard error where the
-// program has one (redirected, or started from a console), else in a message box, since a GUI
-// program started from Explorer has nowhere else to say it.
-[[noreturn]] void failToOpen(const wchar_t *cause) {
-  wchar_t name[MAX_PATH];
-  programName(name, MAX_PATH);
-  wchar_t line[512];
-  std::swprintf(line, 512, L"%ls: cannot open the graphics window: %ls\n", name, cause);
-  char bytes[1024];
-  const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, sizeof bytes, nullptr, nullptr);
-  DWORD written = 0;
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  bool said = false;
-  if (error != nullptr && error != INVALID_HANDLE_VALUE && size > 1)
-    said = WriteFile(error, bytes, DWORD(size - 1), &written, nullptr) != 0;
-  if (!said && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console != INVALID_HANDLE_VALUE) {
-      said = WriteConsoleW(console, line, DWORD(std::wcslen(line)), &written, nullptr) != 0;
-      CloseHandle(console);
-    }
-    FreeConsole();
-  }
-  if (!said) {
-    line[std::wcslen(line) - 1] = 0;
-    MessageBoxW(nullptr, line, name, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  }
-  std::exit(EXIT_NO_WINDOW);
-}
-
-void reportStart(WindowState state) {
-  AcquireSRWLockExclusive(&startLock);
-  windowState = state;
-  WakeAllConditionVariable(&startChanged);
-  ReleaseSRWLockExclusive(&startLock);
-}
-
 // Called by the window thread when the window cannot be opened; InitGraph says why.
 DWORD reportFailure(DWORD code, const wchar_t *what) {
-  AcquireSRWLockExclusive(&startLock);
   describeError(code, what, failure, sizeof failure / sizeof failure[0]);
-  ReleaseSRWLockExclusive(&startLock);
-  reportStart(WINDOW_FAILED);
+  windowFailed();
   return 1;
-}
-
-// The monitor's DPI for the window, where Windows tells it per monitor; else the system's.
-int windowDpi(HWND hwnd) {
-  static const auto getDpiForWindow = lookUp<GetDpiForWindowFunction>(L"user32", "GetDpiForWindow");
-  if (getDpiForWindow != nullptr) {
-    const UINT dpi = getDpiForWindow(hwnd);
-    if (dpi != 0) return int(dpi);
-  }
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : PLAIN_DPI;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : PLAIN_DPI;
 }
 
 // The window's outer rectangle for a drawing area of width x height at the given DPI, with its
@@ -247,38 +84,17 @@ RECT outerRect(int width, int height, int dpi) {
   return r;
 }
 
-// The work area (the screen less the taskbar) of the monitor the window is on, or of the primary
-// one before there is a window.
-RECT workArea(HWND hwnd) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  HMONITOR monitor = hwnd != nullptr ? MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY)
-                                     : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) return info.rcWork;
-  RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-  return r;
-}
-
-// Below 200 % the area is shown 1:1; from 200 % on at the largest whole multiple, up to the
-// monitor's own scale, whose window fits the work area, so that it is never stretched by a
-// fraction and never blurred.
-int chooseScale(int dpi, const RECT &work) {
-  if (dpi < MULTIPLE_FROM_DPI) return 1;
-  int multiple = std::min(MAX_SCALE, dpi / PLAIN_DPI);
-  for (; multiple > 1; --multiple) {
-    const RECT outer = outerRect(CANVAS_WIDTH * multiple, CANVAS_HEIGHT * multiple, dpi);
-    if (outer.right <= work.right - work.left && outer.bottom <= work.bottom - work.top) break;
-  }
-  return multiple;
-}
-
 // Sizes the window for the area at the scale its monitor calls for and centres it in the work
 // area, or puts its top left at corner when one is given.
 void placeWindow(HWND hwnd, const POINT *corner) {
   const int dpi = windowDpi(hwnd);
   const RECT work = workArea(hwnd);
-  scale = chooseScale(dpi, work);
+  // Below 200 % the area is shown 1:1; from 200 % on at the largest whole multiple, up to the
+  // monitor's own scale, whose window fits the work area. The frame does not grow with the area.
+  const RECT frame = outerRect(CANVAS_WIDTH, CANVAS_HEIGHT, dpi);
+  scale =
+      fittingScale(win32WantedScale(dpi), frame.right - CANVAS_WIDTH, frame.bottom - CANVAS_HEIGHT,
+                   work.right - work.left, work.bottom - work.top);
   const RECT outer = outerRect(CANVAS_WIDTH * scale, CANVAS_HEIGHT * scale, dpi);
   POINT at;
   if (corner != nullptr) {
@@ -329,17 +145,16 @@ void armFrame(int64_t due) {
 void present(HWND hwnd) {
   frameArmed = false;
   lastPresent = backendNow();
-  AcquireSRWLockExclusive(&drawLock);
+  backendHold();
   Canvas &canvas = sharedCanvas();
-  const bool ticking = canvas.changed;
-  presentRequested = ticking;
+  const bool ticking = windowPresentBegins(false);
   canvasTakeChanges(canvas, changes);
   for (int i = 0; i < changes.runCount; ++i) {
     const DirtyRect r = tileRunRect(changes.runs[i]);
     for (int y = r.y1; y <= r.y2; ++y)
       std::memcpy(&shown[y][r.x1], &canvas.pixels[y][r.x1], size_t(r.x2 - r.x1 + 1));
   }
-  ReleaseSRWLockExclusive(&drawLock);
+  backendRelease();
   if (changes.rectCount > 0) {
     HDC dc = GetDC(hwnd);
     if (dc != nullptr) {
@@ -409,9 +224,10 @@ void toggleFullScreen(HWND hwnd) {
     const int width = m.right - m.left, height = m.bottom - m.top;
     fullScreen = true;
     windowScale = scale;
-    scale = std::max(1, std::min({MAX_SCALE, width / CANVAS_WIDTH, height / CANVAS_HEIGHT}));
-    pictureX = std::max(0, (width - CANVAS_WIDTH * scale) / 2);
-    pictureY = std::max(0, (height - CANVAS_HEIGHT * scale) / 2);
+    const PicturePlace place = fitPicture(width, height);
+    scale = place.scale;
+    pictureX = place.x;
+    pictureY = place.y;
     SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(FULL_SCREEN_STYLE | WS_VISIBLE));
     SetWindowPos(hwnd, HWND_TOP, m.left, m.top, width, height,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
@@ -419,34 +235,12 @@ void toggleFullScreen(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-// Pause: the program's thread stops at its next drawing call and sleeps until Pause again; keys
-// go on into the queue meanwhile. The title says so.
-void togglePause(HWND hwnd) {
-  AcquireSRWLockExclusive(&paceLock);
-  const bool pause = !pacePaused();
-  paceSetPaused(pause);
-  WakeAllConditionVariable(&paceChanged);
-  ReleaseSRWLockExclusive(&paceLock);
-  wchar_t title[sizeof windowTitle / sizeof windowTitle[0] + 16];
-  std::swprintf(title, sizeof title / sizeof title[0], L"%ls%ls", windowTitle,
-                pause ? PAUSED_SUFFIX : L"");
-  SetWindowTextW(hwnd, title);
-}
-
-// A closed window leaves the drawing running, for a window opened after it.
-void endPause() {
-  AcquireSRWLockExclusive(&paceLock);
-  paceSetPaused(false);
-  WakeAllConditionVariable(&paceChanged);
-  ReleaseSRWLockExclusive(&paceLock);
-}
-
 void queueKey(const uint8_t *codes, int count) {
   if (count <= 0) return;
-  AcquireSRWLockExclusive(&keyLock);
+  backendHoldKeys();
   keyQueuePush(sharedKeys(), codes, count);
-  WakeConditionVariable(&keyArrived);
-  ReleaseSRWLockExclusive(&keyLock);
+  windowKeysQueued();
+  backendReleaseKeys();
 }
 
 // The modifiers held when the message was sent (GetKeyState follows the message queue).
@@ -466,7 +260,7 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       // gives its codes here, would be turned into a second close request.
       const bool repeated = (lParam & (LPARAM(1) << 30)) != 0;
       if (wParam == VK_F11 && !repeated) toggleFullScreen(hwnd);
-      if (wParam == VK_PAUSE && !repeated) togglePause(hwnd);
+      if (wParam == VK_PAUSE && !repeated) windowTogglePause();
       const TranslatedKeys keys = translateWin32Key(unsigned(wParam), heldModifiers());
       for (int i = 0; i < keys.count; ++i) queueKey(keys.keys[i].codes, keys.keys[i].count);
       return 0;
@@ -574,7 +368,7 @@ bool registerClass(HINSTANCE instance) {
   return registered;
 }
 
-DWORD WINAPI windowMain(void *title) {
+DWORD WINAPI windowMain(void *) {
   // Named, so that a look at the process (a debugger, Process Explorer) tells it from the
   // program's thread.
   static const auto describe =
@@ -585,16 +379,15 @@ DWORD WINAPI windowMain(void *title) {
   bool highResolution = false;
   frameTimer = createTimer(highResolution);
   if (frameTimer == nullptr) return reportFailure(GetLastError(), L"CreateWaitableTimerEx");
-  if (MultiByteToWideChar(CP_UTF8, 0, static_cast<const char *>(title), -1, windowTitle,
-                          sizeof windowTitle / sizeof windowTitle[0]) == 0)
-    windowTitle[0] = 0;
+  wchar_t title[256];
+  wideText(windowTitle(), title, sizeof title / sizeof title[0]);
   fullScreen = false;
   pictureX = pictureY = 0;
   // Created hidden at 1:1, then sized for its monitor's scale and centred before it is shown.
-  const RECT outer = outerRect(CANVAS_WIDTH, CANVAS_HEIGHT, PLAIN_DPI);
-  HWND hwnd = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, windowTitle, WINDOW_STYLE,
-                              CW_USEDEFAULT, CW_USEDEFAULT, outer.right, outer.bottom, nullptr,
-                              nullptr, instance, nullptr);
+  const RECT outer = outerRect(CANVAS_WIDTH, CANVAS_HEIGHT, DOTS_PER_INCH_AT_SCALE_1);
+  HWND hwnd = CreateWindowExW(WINDOW_EX_STYLE, WINDOW_CLASS, title, WINDOW_STYLE, CW_USEDEFAULT,
+                              CW_USEDEFAULT, outer.right, outer.bottom, nullptr, nullptr, instance,
+                              nullptr);
   if (hwnd == nullptr) {
     const DWORD code = GetLastError();
     CloseHandle(frameTimer);
@@ -604,56 +397,34 @@ DWORD WINAPI windowMain(void *title) {
   frameArmed = false;
   lastPresent = backendNow();
   // The whole area, black as InitGraph left it, is what the window shows first.
-  AcquireSRWLockExclusive(&drawLock);
+  backendHold();
   std::memcpy(shown, sharedCanvas().pixels, sizeof shown);
   canvasForgetChanges(sharedCanvas());
-  presentRequested = false;
-  ReleaseSRWLockExclusive(&drawLock);
+  backendRelease();
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   GdiFlush();
   window = hwnd;
-  reportStart(WINDOW_OPEN);
+  windowOpened();
   runWindow(hwnd);
-  endPause();
+  windowEndPause();
   window = nullptr;
   CloseHandle(frameTimer);
   frameTimer = nullptr;
   return 0;
 }
 
-// Asks for per-monitor DPI awareness, so that Windows never stretches the window's pixels; where
-// the executable's manifest declares it already, Windows refuses this, which is as good.
-void becomeDpiAware() {
-  static const auto setContext =
-      lookUp<SetDpiAwarenessContextFunction>(L"user32", "SetProcessDpiAwarenessContext");
-  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, then the first per-monitor awareness.
-  if (setContext != nullptr && (setContext(reinterpret_cast<HANDLE>(intptr_t(-4))) ||
-                                setContext(reinterpret_cast<HANDLE>(intptr_t(-3)))))
-    return;
-  SetProcessDPIAware();
-}
-
-HANDLE sleepTimer;
-bool systemTimerFine;
-
-// Waits on timer until moment on backendNow's clock; at once when it has passed.
-void waitUntil(HANDLE timer, int64_t moment) {
-  const int64_t wait = moment - backendNow();
-  if (wait <= 0) return;
-  LARGE_INTEGER relative;
-  relative.QuadPart = -(wait / 100 + 1);  // in 100 ns steps, negative: relative to now
-  if (timer == nullptr || !SetWaitableTimer(timer, &relative, 0, nullptr, nullptr, FALSE)) {
-    Sleep(DWORD(wait / 1000000 + 1));
-    return;
-  }
-  WaitForSingleObject(timer, INFINITE);
-}
-
 }  // namespace
 
-// On a thread of its own the shared rule's frame ahead is enough.
-const int64_t BACKEND_SLEEP_AHEAD = 0;
+void windowWake() {
+  PostMessageW(window, WM_APP_PRESENT, 0, 0);
+}
+
+void windowSetTitle(const char *title) {
+  wchar_t wide[512];
+  wideText(title, wide, sizeof wide / sizeof wide[0]);
+  SetWindowTextW(window, wide);
+}
 
 void backendOpen(const char *title) {
   becomeDpiAware();
@@ -668,28 +439,19 @@ void backendOpen(const char *title) {
   const Rgb *palette = defaultPalette();
   for (int i = 0; i < PALETTE_SIZE; ++i)
     bitmapInfo.colors[i] = RGBQUAD{palette[i].b, palette[i].g, palette[i].r, 0};
-  bool highResolution = false;
-  if (sleepTimer == nullptr) sleepTimer = createTimer(highResolution);
-  systemTimerFine = !highResolution;
-  if (systemTimerFine) fineSystemTimer();
-
-  windowState = WINDOW_STARTING;
-  windowThread = CreateThread(nullptr, 0, windowMain, const_cast<char *>(title), 0, nullptr);
+  openTimers();
+  windowThreadStarting(title);
+  windowThread = CreateThread(nullptr, 0, windowMain, nullptr, 0, nullptr);
   if (windowThread == nullptr) {
     wchar_t cause[256];
     describeError(GetLastError(), L"CreateThread", cause, 256);
     failToOpen(cause);
   }
-  AcquireSRWLockExclusive(&startLock);
-  while (windowState == WINDOW_STARTING)
-    SleepConditionVariableSRW(&startChanged, &startLock, INFINITE, 0);
-  const bool opened = windowState == WINDOW_OPEN;
-  ReleaseSRWLockExclusive(&startLock);
-  if (opened) return;
+  if (windowThreadStarted()) return;
   WaitForSingleObject(windowThread, INFINITE);
   CloseHandle(windowThread);
   windowThread = nullptr;
-  if (systemTimerFine) coarseSystemTimer();
+  closeTimers();
   failToOpen(failure);
 }
 
@@ -698,71 +460,11 @@ void backendClose() {
   WaitForSingleObject(windowThread, INFINITE);
   CloseHandle(windowThread);
   windowThread = nullptr;
-  if (systemTimerFine) coarseSystemTimer();
-}
-
-void backendHold() {
-  AcquireSRWLockExclusive(&drawLock);
-}
-
-void backendRelease() {
-  ReleaseSRWLockExclusive(&drawLock);
-}
-
-void backendHoldKeys() {
-  AcquireSRWLockExclusive(&keyLock);
-}
-
-void backendReleaseKeys() {
-  ReleaseSRWLockExclusive(&keyLock);
-}
-
-// Tells the window thread of the first change after a frame that found none; while changes go
-// on, it looks for them itself once a frame (present's ticking).
-void backendPresent() {
-  if (presentRequested || !sharedCanvas().changed) return;
-  presentRequested = true;
-  PostMessageW(window, WM_APP_PRESENT, 0, 0);
-}
-
-void backendWaitForKey() {
-  SleepConditionVariableSRW(&keyArrived, &keyLock, INFINITE, 0);
-}
-
-void backendWaitForPace() {
-  AcquireSRWLockExclusive(&paceLock);
-  while (paceHeld()) SleepConditionVariableSRW(&paceChanged, &paceLock, INFINITE, 0);
-  ReleaseSRWLockExclusive(&paceLock);
-}
-
-// The performance counter in nanoseconds.
-int64_t backendNow() {
-  static const int64_t frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return int64_t(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  const int64_t seconds = now.QuadPart / frequency;
-  const int64_t rest = now.QuadPart % frequency;
-  return seconds * NANOSECONDS_PER_SECOND + rest * NANOSECONDS_PER_SECOND / frequency;
-}
-
-void backendSleepUntil(int64_t moment) {
-  if (sleepTimer == nullptr) {
-    bool highResolution = false;
-    sleepTimer = createTimer(highResolution);
-  }
-  waitUntil(sleepTimer, moment);
+  closeTimers();
 }
 
 // Windows' own milliseconds since the system started, as the 32-bit count programs have always
-// read. A test build may fix it, and so the programs' seed, through the environment.
-uint32_t backendTicks() {
-#ifdef TICKS_FROM_ENVIRONMENT
-  if (const char *fixed = std::getenv(TICKS_FROM_ENVIRONMENT))
-    return uint32_t(std::strtoul(fixed, nullptr, 10));
-#endif
+// read.
+uint32_t systemTicks() {
   return uint32_t(GetTickCount64());
 }
