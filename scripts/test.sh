@@ -2,13 +2,13 @@
 # The README's test command, and all that CI runs: installs what is missing, checks the formatting
 # of every C++, JavaScript and style sheet file (scripts/format.sh), builds with AddressSanitizer
 # and UndefinedBehaviorSanitizer and runs every test (the window tests against an X server (Xvfb)
-# of its own, the Wayland ones on headless sway
-# sessions of their own), builds the release configuration with warnings as errors, then runs the
-# X window tests again under ThreadSanitizer, runs the unit tests of
-# the memory backend once more cross-built for 64-bit ARM under qemu-user, plays both pages in
-# headless Chromium (scripts/web-test.sh), builds and tests both programs as Windows executables
-# under Wine (scripts/windows-test.sh) and the zip and installer they are shipped in
-# (scripts/windows-package-test.sh), and checks the Debian package. It runs no benchmarks.
+# of its own, the Wayland ones beside them on headless sway sessions of their own), runs the X
+# window tests again under ThreadSanitizer (built meanwhile), builds the release configuration
+# with warnings as errors, runs the unit tests of the memory backend once more cross-built for
+# 64-bit ARM under qemu-user, plays both pages in headless Chromium (scripts/web-test.sh), builds
+# and tests both programs as Windows executables under Wine (scripts/windows-test.sh) and the zip
+# and installer they are shipped in (scripts/windows-package-test.sh), and checks the Debian
+# package. It runs no benchmarks.
 #
 # Knobs: SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -44,17 +44,33 @@ configure() {
     -DWARNINGS_AS_ERRORS=ON "$@"
 }
 
-stage 'sanitized build and tests'
-configure build/asan -DSANITIZE=address,undefined
+stage 'sanitized builds and tests'
+# No benchmarks here: the release build below builds them, and no test runs them.
+configure build/asan -DSANITIZE=address,undefined -DBUILD_BENCHMARKS=OFF
 "${sanitized[@]}" cmake --build build/asan -j "$jobs"
+# The ThreadSanitizer build, of what the window tests drive and nothing else, goes on beside the
+# tests below, which mostly wait for windows; its log is shown if it fails.
+configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF >/dev/null
+"${sanitized[@]}" cmake --build build/tsan -j "$jobs" --target window_test_programs \
+  >build/tsan/build.log 2>&1 &
+tsan_build=$!
+trap 'kill "$tsan_build" 2>/dev/null || true; stop_private_xvfb' EXIT
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" \
   -LE 'window|wayland'
-# Window tests one at a time: they share the one screen.
-"${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L window
-stage 'Wayland window tests'
-# The window tests on Wayland, one at a time: each test class starts a headless sway session
-# without XWayland for itself and stops it.
-"${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -L wayland
+# The window tests on X11 one at a time, since they share the one screen, and beside them those
+# on Wayland one at a time, each test class on a headless sway session without XWayland of its
+# own: their resource locks let one of each run at once.
+"${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2 \
+  -L 'window|wayland'
+
+stage 'ThreadSanitizer window tests'
+if ! wait "$tsan_build"; then
+  cat build/tsan/build.log >&2
+  echo "test.sh: the ThreadSanitizer build failed" >&2
+  exit 1
+fi
+trap stop_private_xvfb EXIT
+"${sanitized[@]}" ctest --test-dir build/tsan --output-on-failure --no-tests=error -L window
 
 stage 'release build'
 # The release configuration too, with warnings as errors: optimisation finds warnings of its own.
@@ -75,11 +91,6 @@ ctest --test-dir build/aarch64 --output-on-failure --no-tests=error -j "$jobs"
 stage fuzzing
 # The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
 FUZZ_SECONDS=${TEST_FUZZ_SECONDS:-15} scripts/fuzz.sh
-
-stage 'ThreadSanitizer window tests'
-configure build/tsan -DSANITIZE=thread -DBUILD_BENCHMARKS=OFF
-"${sanitized[@]}" cmake --build build/tsan -j "$jobs"
-"${sanitized[@]}" ctest --test-dir build/tsan --output-on-failure --no-tests=error -L window
 
 stage pages
 # Both pages in headless Chromium: an emscripten build of their own, the reference pictures from
