@@ -3,12 +3,12 @@
 # of every C++, JavaScript and style sheet file (scripts/format.sh), builds with AddressSanitizer
 # and UndefinedBehaviorSanitizer and runs every test (the window tests against an X server (Xvfb)
 # of its own, the Wayland ones beside them on headless sway sessions of their own), runs the X
-# window tests again under ThreadSanitizer (built meanwhile), builds the release configuration
-# with warnings as errors, runs the unit tests of the memory backend once more cross-built for
-# 64-bit ARM under qemu-user, plays both pages in headless Chromium (scripts/web-test.sh), builds
-# and tests both programs as Windows executables under Wine (scripts/windows-test.sh) and the zip
-# and installer they are shipped in (scripts/windows-package-test.sh), and checks the Debian
-# package. It runs no benchmarks.
+# window tests again under ThreadSanitizer (built meanwhile) and beside them the unit tests of the
+# memory backend once more cross-built for 64-bit ARM under qemu-user, builds the release
+# configuration with warnings as errors, plays both pages in headless Chromium
+# (scripts/web-test.sh), builds and tests both programs as Windows executables under Wine
+# (scripts/windows-test.sh) and the zip and installer they are shipped in
+# (scripts/windows-package-test.sh), and checks the Debian package. It runs no benchmarks.
 #
 # Knobs: SKIP_INSTALL=1 skips the package check; TEST_JOBS (default 2) sets the parallelism;
 # TEST_FUZZ_SECONDS (default 15) is how long each fuzz target runs.
@@ -63,30 +63,40 @@ trap 'kill "$tsan_build" 2>/dev/null || true; stop_private_xvfb' EXIT
 "${sanitized[@]}" ctest --test-dir build/asan --output-on-failure --no-tests=error -j 2 \
   -L 'window|wayland'
 
-stage 'ThreadSanitizer window tests'
+stage 'ThreadSanitizer window tests, and the aarch64 build and tests beside them'
 if ! wait "$tsan_build"; then
   cat build/tsan/build.log >&2
   echo "test.sh: the ThreadSanitizer build failed" >&2
   exit 1
 fi
-trap stop_private_xvfb EXIT
+# The unit tests on the memory backend (tour_tests, maze_tests, platform_memory_tests) again on a
+# second kind of processor: cross-built for 64-bit ARM, with GoogleTest from its sources, and run
+# under qemu-user; the same results, bit for bit. Unsanitized, at -O1: LeakSanitizer cannot run
+# under qemu-user. The toolchain file finds no arm64 SDL2, so the window parts are left out. Beside
+# the window tests, which mostly wait; its log is shown if it fails.
+mkdir -p build/aarch64
+(
+  cmake -S . -B build/aarch64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 -DWARNINGS_AS_ERRORS=ON \
+    -DBUILD_BENCHMARKS=OFF -DGOOGLETEST_SOURCE_DIR=/usr/src/googletest
+  cmake --build build/aarch64 -j "$jobs"
+  ctest --test-dir build/aarch64 --output-on-failure --no-tests=error -j "$jobs"
+) >build/aarch64/test.log 2>&1 &
+aarch64_tests=$!
+trap 'kill "$aarch64_tests" 2>/dev/null || true; stop_private_xvfb' EXIT
 "${sanitized[@]}" ctest --test-dir build/tsan --output-on-failure --no-tests=error -L window
+if ! wait "$aarch64_tests"; then
+  cat build/aarch64/test.log >&2
+  echo "test.sh: the aarch64 build or its tests failed" >&2
+  exit 1
+fi
+trap stop_private_xvfb EXIT
+tail -n 3 build/aarch64/test.log
 
 stage 'release build'
 # The release configuration too, with warnings as errors: optimisation finds warnings of its own.
 cmake -S . -B build/werror -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/werror -j "$jobs"
-
-stage 'aarch64 build and tests'
-# The unit tests on the memory backend (tour_tests, maze_tests, platform_memory_tests) again on a
-# second kind of processor: cross-built for 64-bit ARM, with GoogleTest from its sources, and run
-# under qemu-user; the same results, bit for bit. Unsanitized, at -O1: LeakSanitizer cannot run
-# under qemu-user. The toolchain file finds no arm64 SDL2, so the window parts are left out.
-cmake -S . -B build/aarch64 --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DCMAKE_C_FLAGS_DEBUG=-O1 -DWARNINGS_AS_ERRORS=ON \
-  -DBUILD_BENCHMARKS=OFF -DGOOGLETEST_SOURCE_DIR=/usr/src/googletest
-cmake --build build/aarch64 -j "$jobs"
-ctest --test-dir build/aarch64 --output-on-failure --no-tests=error -j "$jobs"
 
 stage fuzzing
 # The fuzz targets, briefly: a clang build of their own (scripts/fuzz.sh runs them longer).
