@@ -27,16 +27,23 @@ constexpr int64_t FRAME_TIME = 1000000000 / 60;
 
 // The pace of the drawing, which a backend's controls may set from any thread; the programs
 // never see it. It changes only the time between drawing calls, never the calls, the pixels or
-// ReadKey. The speed is in quarters of the normal rate, from 1 (a quarter) to PACE_FASTEST (8
-// times). Drawing calls beyond the rate wait, so that a maze visibly grows on screen.
+// ReadKey. Drawing calls beyond the rate wait, so that a maze visibly grows on screen. The speed
+// is a power of two of the normal rate: speed s draws 2^s times DRAWING_CALLS_PER_SECOND, from
+// PACE_SLOWEST (1/1024, about 20 calls a second, a trace disc by disc) to PACE_FASTEST (8 times).
 constexpr int DRAWING_CALLS_PER_SECOND = 20000;
-constexpr int PACE_NORMAL = 4;
-constexpr int PACE_FASTEST = 32;
-void paceSetSpeed(int quarters);
+constexpr int PACE_SLOWEST = -10;
+constexpr int PACE_NORMAL = 0;
+constexpr int PACE_FASTEST = 3;
+// Outside the range, the nearest end.
+void paceSetSpeed(int speed);
 int paceSpeed();
+// The speed as people write it, "1/16×", "1×" or "8×" (UTF-8), into text of PACE_TEXT_SIZE bytes.
+constexpr int PACE_TEXT_SIZE = 16;
+void paceSpeedText(int speed, char *text);
 void paceSetPaused(bool paused);
 bool pacePaused();
-// While paused: lets the drawing of one display frame at the current speed through.
+// While paused: lets the drawing of one display frame at the current speed through, and at least
+// one drawing call.
 void paceStep();
 // Whether the drawing is to wait: paused, with no step to take.
 bool paceHeld();

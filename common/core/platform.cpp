@@ -2,6 +2,7 @@
 // shared canvas, the settings, the colour lookup, the key queue's use and the pacing rule. The
 // backend behind them (backend.h) only shows the canvas, waits, sleeps and tells the time.
 #include <atomic>
+#include <cstdio>
 
 #include "backend.h"
 #include "calllog.h"
@@ -9,15 +10,26 @@
 
 namespace {
 
-// How many drawing calls go by between two looks at the clock.
+// At most this many drawing calls go by between two looks at the clock.
 constexpr int PACING_BATCH = 50;
 constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
-constexpr int64_t BATCH_TIME = NANOSECONDS_PER_SECOND * PACING_BATCH / DRAWING_CALLS_PER_SECOND;
-static_assert(BATCH_TIME * PACE_NORMAL % PACE_FASTEST == 0, "every speed's batch time is exact");
+// A drawing call's share of the budget at the normal speed: 50 µs.
+constexpr int64_t CALL_TIME = NANOSECONDS_PER_SECOND / DRAWING_CALLS_PER_SECOND;
+static_assert(CALL_TIME % (int64_t(1) << PACE_FASTEST) == 0, "every speed's call time is exact");
 // Lag up to this many times BACKEND_SLEEP_AHEAD (a sleep that woke late, a busy moment of the
 // machine) is made up by drawing on without sleeping; a longer pause is not banked as credit for
 // a burst. Where sleeps are exact (BACKEND_SLEEP_AHEAD 0) every lag is forgotten at once.
 constexpr int64_t CATCH_UP_SLEEPS = 4;
+
+int64_t callTime(int speed) {
+  return speed >= 0 ? CALL_TIME >> speed : CALL_TIME << -speed;
+}
+
+// How many calls a display frame holds at a speed, at least one.
+int frameCalls(int speed) {
+  const int64_t calls = FRAME_TIME / callTime(speed);
+  return calls > 1 ? int(calls) : 1;
+}
 
 Canvas canvas;
 KeyQueue keys;
@@ -30,7 +42,6 @@ bool canvasBlank = true;
 // The pace, set by the backend from any thread. Relaxed: the drawing only needs to see a change
 // soon, and backendWaitForPace orders the wake-up itself.
 std::atomic<int> speed{PACE_NORMAL};
-std::atomic<int64_t> speedBatchTime{BATCH_TIME};  // a batch's share of the budget at that speed
 std::atomic<bool> paused{false};
 std::atomic<int> stepsAsked{0};
 // How many times the drawing has been paused: tells the pause a step was taken in.
@@ -39,14 +50,27 @@ std::atomic<unsigned> pauses{0};
 // The program's thread only.
 int64_t budgetEnd;  // on backendNow's clock
 int64_t lastSleep;
+// The batch under way: the calls drawn of it, how many it holds (a frame's worth at the speed it
+// began at, at most PACING_BATCH, so that the slowest speeds look at the clock before every call)
+// and its share of the budget.
 int callsSinceCheck;
+int batchCalls;
+int64_t batchTime;
 // Drawing calls left of the step being taken while paused, and the pause it was taken in.
 int stepCallsLeft;
 unsigned stepPause;
 
+void startBatch(int drawn) {
+  const int now = speed.load(std::memory_order_relaxed);
+  const int calls = frameCalls(now);
+  batchCalls = calls < PACING_BATCH ? calls : PACING_BATCH;
+  batchTime = batchCalls * callTime(now);
+  callsSinceCheck = drawn;
+}
+
 void restartBudget() {
   budgetEnd = lastSleep = backendNow();
-  callsSinceCheck = 0;
+  startBatch(0);
 }
 
 // Called at a drawing call while paused: lets it through when a step has calls left or is asked
@@ -62,9 +86,7 @@ __attribute__((cold, noinline)) void waitWhilePaused() {
     int asked = stepsAsked.load(std::memory_order_relaxed);
     if (asked > 0 && stepsAsked.compare_exchange_weak(asked, asked - 1)) {
       // A display frame's drawing at the current speed, this call included.
-      const int frameCalls = int(DRAWING_CALLS_PER_SECOND * paceSpeed() * FRAME_TIME /
-                                 (PACE_NORMAL * NANOSECONDS_PER_SECOND));
-      stepCallsLeft = frameCalls > 1 ? frameCalls - 1 : 0;
+      stepCallsLeft = frameCalls(paceSpeed()) - 1;
       stepPause = pauses.load(std::memory_order_relaxed);
       break;
     }
@@ -74,20 +96,23 @@ __attribute__((cold, noinline)) void waitWhilePaused() {
 }
 
 // Called before every drawing call: a running budget of the pace's rate, kept by deadline and
-// looked at once per batch, slept off once per frame. Time the program spends elsewhere is not
-// banked as credit for a later burst; waiting for a key starts it afresh.
+// looked at once per batch, slept off at most once per frame. The first call after the budget
+// starts goes at once; each later batch's first call waits for the budget of the batch before
+// it. Time the program spends elsewhere is not banked as credit for a later burst; waiting for a
+// key starts it afresh.
 void pace() {
   if (paused.load(std::memory_order_relaxed)) waitWhilePaused();
-  if (++callsSinceCheck < PACING_BATCH) return;
-  callsSinceCheck = 0;
+  if (++callsSinceCheck <= batchCalls) return;
   const int64_t now = backendNow();
-  const int64_t batchTime = speedBatchTime.load(std::memory_order_relaxed);
   budgetEnd += batchTime;
+  // This call begins the next batch, at the speed set now.
+  startBatch(1);
   const int64_t catchUpLimit = CATCH_UP_SLEEPS * BACKEND_SLEEP_AHEAD;
   if (budgetEnd < now - catchUpLimit) budgetEnd = now - catchUpLimit;
   // The drawing sleeps once a frame's worth of its budget lies ahead of the clock, so the
   // program's thread wakes once a frame, not once a batch; and a drawing program that falls
-  // behind its budget still lets the backend run this often.
+  // behind its budget still lets the backend run this often. At the slow speeds, where a batch
+  // is longer than that, it sleeps before every batch.
   const int64_t frameAhead = FRAME_TIME - batchTime;
   const int64_t ahead = BACKEND_SLEEP_AHEAD > frameAhead ? BACKEND_SLEEP_AHEAD : frameAhead;
   if (budgetEnd - now >= ahead || now - lastSleep >= FRAME_TIME) {
@@ -109,10 +134,11 @@ void endDrawing() {
 
 }  // namespace
 
-void paceSetSpeed(int quarters) {
-  quarters = quarters < 1 ? 1 : quarters > PACE_FASTEST ? PACE_FASTEST : quarters;
-  speedBatchTime.store(BATCH_TIME * PACE_NORMAL / quarters, std::memory_order_relaxed);
-  speed.store(quarters, std::memory_order_relaxed);
+void paceSetSpeed(int newSpeed) {
+  newSpeed = newSpeed < PACE_SLOWEST   ? PACE_SLOWEST
+             : newSpeed > PACE_FASTEST ? PACE_FASTEST
+                                       : newSpeed;
+  speed.store(newSpeed, std::memory_order_relaxed);
 }
 
 int paceSpeed() {
@@ -123,6 +149,14 @@ void paceSetPaused(bool pause) {
   if (pause && !pacePaused()) pauses.fetch_add(1, std::memory_order_relaxed);
   if (!pause) stepsAsked.store(0, std::memory_order_relaxed);
   paused.store(pause, std::memory_order_relaxed);
+}
+
+void paceSpeedText(int shown, char *text) {
+  shown = shown < PACE_SLOWEST ? PACE_SLOWEST : shown > PACE_FASTEST ? PACE_FASTEST : shown;
+  if (shown >= 0)
+    std::snprintf(text, PACE_TEXT_SIZE, "%d\u00d7", 1 << shown);
+  else
+    std::snprintf(text, PACE_TEXT_SIZE, "1/%d\u00d7", 1 << -shown);
 }
 
 bool pacePaused() {

@@ -1,6 +1,6 @@
-// The monotonic clock of the backends that run on POSIX systems (the window and the memory
-// backend), read from the C library rather than <chrono>, whose clock would load the whole C++
-// runtime library at every start.
+// The monotonic clock of a backend that runs on a POSIX system (the SDL2 window), read from the C
+// library rather than <chrono>, whose clock would load the whole C++ runtime library at every
+// start.
 #include <time.h>
 
 #include "backend.h"

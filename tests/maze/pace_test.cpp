@@ -1,7 +1,8 @@
 // The pace a backend's controls set (speed, pause, step) changes only when the drawing happens:
-// whole games played with the pace changed at random points give the same calls, in the same
-// order, and the same pictures as a game played without, and a step lets exactly one display
-// frame of drawing through.
+// whole games played at any speed, or with the pace changed at random points, give the same
+// calls, in the same order, and the same pictures as a game played without; the sleeps keep the
+// speed's rate, from the slowest to the fastest; and a step lets exactly one display frame of
+// drawing through.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -49,15 +50,19 @@ Game play() {
 }
 
 // The controls a person might use while the program draws, driven by a seeded generator: the
-// speed set anywhere from a quarter to eight times, the drawing paused, then stepped through a
-// few frames at a time before it is resumed.
+// speed set anywhere in its range, the drawing paused, then stepped through a few frames at a
+// time before it is resumed.
 std::mt19937 controls;
 int heldWaits;  // how often the drawing waited while paused
+
+int anySpeed() {
+  return PACE_SLOWEST + int(controls() % (PACE_FASTEST - PACE_SLOWEST + 1));
+}
 
 void afterDrawing() {
   switch (controls() % 100) {
     case 0:
-      paceSetSpeed(1 << (controls() % 6));
+      paceSetSpeed(anySpeed());
       break;
     case 1:
       paceSetPaused(true);
@@ -69,7 +74,7 @@ void afterDrawing() {
 
 void whilePaused() {
   ++heldWaits;
-  if (controls() % 4 == 0) paceSetSpeed(1 << (controls() % 6));
+  if (controls() % 4 == 0) paceSetSpeed(anySpeed());
   if (controls() % 3 == 0)
     paceSetPaused(false);
   else
@@ -116,18 +121,80 @@ TEST_F(PaceTest, SpeedsPausesAndStepsLeaveTheGameAsItWas) {
   }
 }
 
-// One display frame's drawing at 20,000 calls a second times the speed: a sixtieth of a second.
+// A whole game at the slowest, a slow and the fastest speed, its sleeps on the test's clock.
+TEST_F(PaceTest, EverySpeedDrawsTheSameGame) {
+  const Game plain = play();
+  for (int speed : {PACE_SLOWEST, -4, PACE_FASTEST}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    memory::reset();
+    static int sleeps;
+    sleeps = 0;
+    memory::useTestClock([](int64_t) { ++sleeps; });
+    paceSetSpeed(speed);
+    const Game paced = play();
+    EXPECT_GT(sleeps, 2) << "the drawing never waited for its pace";
+    EXPECT_EQ(paced.exitCode, plain.exitCode);
+    ASSERT_EQ(paced.calls.size(), plain.calls.size());
+    for (size_t i = 0; i < plain.calls.size(); ++i) {
+      ASSERT_EQ(paced.calls[i].name, plain.calls[i].name) << "call " << i;
+      ASSERT_EQ(paced.calls[i].arguments, plain.calls[i].arguments) << "call " << i;
+    }
+    EXPECT_TRUE(paced.pictures == plain.pictures);
+  }
+}
+
+// On the test's clock, which moves only when the pacing rule sleeps, every sleep lasts until the
+// moment the calls drawn so far are due at the speed's rate: 20,000 calls a second times the
+// speed. At the slowest speed the drawing waits before every call; at the others it sleeps at
+// most about once a display frame.
+TEST_F(PaceTest, SleepsKeepTheSpeedsRate) {
+  struct Case {
+    int speed;
+    int64_t callTime;  // nanoseconds
+    int calls;
+  };
+  for (const Case c : {Case{PACE_SLOWEST, 51200000, 40}, Case{-4, 800000, 400},
+                       Case{PACE_NORMAL, 50000, 5000}, Case{PACE_FASTEST, 6250, 40000}}) {
+    SCOPED_TRACE("speed " + std::to_string(c.speed));
+    memory::reset();
+    static int drawn;
+    static std::vector<std::pair<int, int64_t>> sleeps;  // calls drawn before it, deadline
+    drawn = 0;
+    sleeps.clear();
+    memory::useTestClock([](int64_t moment) { sleeps.emplace_back(drawn, moment); });
+    memory::setLogging(false);
+    paceSetSpeed(c.speed);  // before InitGraph starts the budget's first batch
+    int16_t driver = 3, mode = 6;
+    InitGraph(driver, mode, "PACE");
+    for (; drawn < c.calls; ++drawn) Line(0, 0, int16_t(drawn % 800), 599);
+    ASSERT_FALSE(sleeps.empty());
+    for (const auto &[before, moment] : sleeps)
+      ASSERT_EQ(moment, before * c.callTime) << "the sleep after " << before << " calls";
+    // The drawing is never further ahead of the clock than the rule's frame.
+    EXPECT_GE(sleeps.back().first * c.callTime, (c.calls - 1) * c.callTime - FRAME_TIME);
+    const int64_t took = int64_t(c.calls) * c.callTime;
+    if (c.speed == PACE_SLOWEST)
+      EXPECT_EQ(sleeps.size(), size_t(c.calls - 1));
+    else
+      EXPECT_LE(sleeps.size(), size_t(took / FRAME_TIME + 2));
+    CloseGraph();
+  }
+}
+
+// One display frame's drawing at 20,000 calls a second times the speed: a sixtieth of a second,
+// and at least one call.
 TEST_F(PaceTest, AStepIsOneFrameOfDrawingAtTheSpeed) {
   struct Case {
-    int quarters;
+    int speed;
     size_t frameCalls;
   };
-  for (const Case c : {Case{1, 83}, Case{4, 333}, Case{8, 666}, Case{32, 2666}}) {
-    SCOPED_TRACE("speed " + std::to_string(c.quarters) + " quarters");
+  for (const Case c : {Case{PACE_SLOWEST, 1}, Case{-6, 5}, Case{-2, 83}, Case{PACE_NORMAL, 333},
+                       Case{1, 666}, Case{PACE_FASTEST, 2666}}) {
+    SCOPED_TRACE("speed " + std::to_string(c.speed));
     memory::reset();
     int16_t driver = 3, mode = 6;
     InitGraph(driver, mode, "PACE");
-    paceSetSpeed(c.quarters);
+    paceSetSpeed(c.speed);
     paceSetPaused(true);
     static std::vector<size_t> waitsAt;
     waitsAt.clear();
@@ -141,6 +208,22 @@ TEST_F(PaceTest, AStepIsOneFrameOfDrawingAtTheSpeed) {
     for (size_t k = 1; k < waitsAt.size(); ++k)
       EXPECT_EQ(waitsAt[k] - waitsAt[k - 1], c.frameCalls) << "step " << k;
     CloseGraph();
+  }
+}
+
+// The speed stays in its range, and reads as people write it.
+TEST_F(PaceTest, SpeedsOutsideTheRangeTakeTheNearestEnd) {
+  struct Case {
+    int set, speed;
+    const char *text;
+  };
+  for (const Case c : {Case{-99, PACE_SLOWEST, "1/1024\u00d7"}, Case{-4, -4, "1/16\u00d7"},
+                       Case{0, PACE_NORMAL, "1\u00d7"}, Case{99, PACE_FASTEST, "8\u00d7"}}) {
+    paceSetSpeed(c.set);
+    EXPECT_EQ(paceSpeed(), c.speed) << "set " << c.set;
+    char text[PACE_TEXT_SIZE];
+    paceSpeedText(paceSpeed(), text);
+    EXPECT_STREQ(text, c.text);
   }
 }
 

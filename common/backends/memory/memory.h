@@ -34,7 +34,7 @@ struct PausedForGood : std::runtime_error {
 };
 
 // Back to the state before InitGraph: black area, no keys, empty log, logging on (where there is
-// a log), normal pace, no hooks.
+// a log), normal pace, the system's clock, no hooks.
 void reset();
 
 void pushKeys(std::initializer_list<uint8_t> codes);
@@ -63,6 +63,12 @@ void setPresentHook(void (*hook)());
 // Called while the drawing is paused, where a window's program would sleep until its controls
 // resume or step it: the hook must resume or step (backend.h), or the call throws PausedForGood.
 void setPaceWaitHook(void (*hook)());
+
+// Puts the pacing rule on a clock of the test's own: it reads 0 until the rule sleeps, and then
+// the moment the rule sleeps until, which the hook (nullptr: none) is given first. reset() puts
+// back the system's clock, whose sleeps return at once. Call it before InitGraph or ReadKey,
+// which start the pace's budget on the clock.
+void useTestClock(void (*sleepHook)(int64_t moment));
 
 // Fixes the tick count, and so Randomize's seed, at ticks, for runs that must repeat exactly.
 void fixTicks(uint32_t ticks);

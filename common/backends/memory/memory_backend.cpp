@@ -1,7 +1,9 @@
 // The memory backend: the shared drawing area with no window behind it. Keys come from a script
 // the test fills; in the tests' build every platform call goes into the call log, so that tests
-// can check the order of a round. No thread, and the pacing rule's sleeps return at once: a
-// paused drawing calls the test's hook instead of waiting.
+// can check the order of a round. No thread, and the pacing rule's sleeps return at once, on the
+// system's clock or on a test's own that they move on: a paused drawing calls the test's hook
+// instead of waiting.
+#include <chrono>
 #include <deque>
 
 #include "backend.h"
@@ -19,6 +21,9 @@ void (*presentHook)() = nullptr;
 void (*paceWaitHook)() = nullptr;
 bool ticksFixed = false;
 uint32_t fixedTicks;
+bool testClock = false;
+int64_t testNow;
+void (*sleepHook)(int64_t) = nullptr;
 
 }  // namespace
 
@@ -63,7 +68,18 @@ void backendWaitForKey() {
   keyQueuePush(sharedKeys(), codes, count);
 }
 
-void backendSleepUntil(int64_t) {}
+void backendSleepUntil(int64_t moment) {
+  if (!testClock) return;
+  if (sleepHook != nullptr) sleepHook(moment);
+  if (moment > testNow) testNow = moment;
+}
+
+int64_t backendNow() {
+  if (testClock) return testNow;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // No thread can change the pace while the program's thread waits here: the hook is the only one
 // who can, and a pause it leaves in place would never end.
@@ -95,6 +111,8 @@ void reset() {
   paceSetPaused(false);
   paceSetSpeed(PACE_NORMAL);
   ticksFixed = false;
+  testClock = false;
+  sleepHook = nullptr;
 }
 
 void pushKeys(std::initializer_list<uint8_t> codes) {
@@ -139,6 +157,12 @@ void setPresentHook(void (*hook)()) {
 void setPaceWaitHook(void (*hook)()) {
   paceWaitHook = hook;
 }
+void useTestClock(void (*hook)(int64_t moment)) {
+  testClock = true;
+  testNow = 0;
+  sleepHook = hook;
+}
+
 void fixTicks(uint32_t ticks) {
   ticksFixed = true;
   fixedTicks = ticks;

@@ -293,6 +293,11 @@ void runWindow(bool presentDue) {
       } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
         if (event.key.keysym.sym == SDLK_F11) toggleFullScreen();
         if (event.key.keysym.sym == SDLK_PAUSE) windowTogglePause();
+      } else if (event.type == SDL_MOUSEWHEEL) {
+        // Away from the user, a notch at a time: faster.
+        const int notches =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches != 0) windowChangeSpeed(notches);
       }
       queueKeys(event);
       got = SDL_PollEvent(&event);

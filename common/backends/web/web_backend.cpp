@@ -73,10 +73,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webKeyDown(int modifiers) {
   return keys.count;
 }
 
-// Called by the page's pace controls: the speed in quarters of the normal pace, and whether the
+// Called by the page's pace controls: the speed (a power of two, backend.h), and whether the
 // drawing is paused. The page then wakes a drawing that waits for the pace.
-extern "C" EMSCRIPTEN_KEEPALIVE void webSetPace(int quarters, int paused) {
-  paceSetSpeed(quarters);
+extern "C" EMSCRIPTEN_KEEPALIVE void webSetPace(int speed, int paused) {
+  paceSetSpeed(speed);
   paceSetPaused(paused != 0);
 }
 

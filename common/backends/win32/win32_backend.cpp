@@ -64,6 +64,8 @@ HANDLE frameTimer;
 bool frameArmed;
 int64_t frameDue;
 int64_t lastPresent;
+// Parts of a wheel notch turned so far: a fine-grained wheel sends them until they make one.
+int wheelTurned;
 
 // Called by the window thread when the window cannot be opened; InitGraph says why.
 DWORD reportFailure(DWORD code, const wchar_t *what) {
@@ -284,6 +286,14 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       // and to it the request is a key.
       const uint8_t codes[2] = {0, CLOSE_REQUEST_CODE};
       queueKey(codes, 2);
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      // Away from the user, a notch at a time: faster.
+      wheelTurned += GET_WHEEL_DELTA_WPARAM(wParam);
+      const int notches = wheelTurned / WHEEL_DELTA;
+      wheelTurned -= notches * WHEEL_DELTA;
+      if (notches != 0) windowChangeSpeed(notches);
       return 0;
     }
     case WM_PAINT:

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char *PAUSED_SUFFIX = " (paused)";
+constexpr char PAUSED_SUFFIX[] = " (paused)";
 
 enum WindowState { WINDOW_STARTING, WINDOW_OPEN, WINDOW_FAILED };
 
@@ -36,6 +36,19 @@ WindowState windowState;  // guarded by startLock
 
 // Written by backendOpen before the window thread starts, then only read.
 char title[256];
+
+// The window's title with what the pace adds to it: "SINUARO (1/16×) (paused)".
+void showTitle() {
+  char speed[PACE_TEXT_SIZE + 3] = "";
+  if (paceSpeed() != PACE_NORMAL) {
+    char text[PACE_TEXT_SIZE];
+    paceSpeedText(paceSpeed(), text);
+    std::snprintf(speed, sizeof speed, " (%s)", text);
+  }
+  char shown[sizeof title + sizeof speed + sizeof PAUSED_SUFFIX];
+  std::snprintf(shown, sizeof shown, "%s%s%s", title, speed, pacePaused() ? PAUSED_SUFFIX : "");
+  windowSetTitle(shown);
+}
 
 void reportStart(WindowState state) {
   lockHold(startLock);
@@ -80,13 +93,17 @@ bool windowPresentBegins(bool everything) {
 
 void windowTogglePause() {
   lockHold(paceLock);
-  const bool pause = !pacePaused();
-  paceSetPaused(pause);
+  paceSetPaused(!pacePaused());
   conditionWake(paceChanged);
   lockRelease(paceLock);
-  char shown[sizeof title + 16];
-  std::snprintf(shown, sizeof shown, "%s%s", title, pause ? PAUSED_SUFFIX : "");
-  windowSetTitle(shown);
+  showTitle();
+}
+
+void windowChangeSpeed(int steps) {
+  const int speed = paceSpeed();
+  const int changed = speed + steps;
+  paceSetSpeed(changed);
+  if (paceSpeed() != speed) showTitle();
 }
 
 void windowEndPause() {

@@ -17,7 +17,8 @@
 // windowPresentBegins, takes the changes (canvasTakeChanges), releases them, and looks again a
 // frame later while that said it is ticking. A key goes into the queue (keyQueuePush) between
 // backendHoldKeys and backendReleaseKeys, followed by windowKeysQueued. The Pause key calls
-// windowTogglePause. A lock of the backend's own uses thread_lock.h.
+// windowTogglePause, the mouse wheel windowChangeSpeed. A lock of the backend's own uses
+// thread_lock.h.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,10 @@ bool windowPresentBegins(bool everything);
 // Pause: the program's thread stops at its next drawing call and sleeps until Pause again; keys
 // go on into the queue meanwhile. The title says so (windowSetTitle).
 void windowTogglePause();
+// The mouse wheel: the speed steps powers of two faster (steps > 0) or slower, within the pace's
+// range; the drawing sees it at its next batch. The title says the speed while it is not the
+// normal one.
+void windowChangeSpeed(int steps);
 // Called by the window thread as its window closes: the drawing runs on, for a window opened
 // after it.
 void windowEndPause();
