@@ -4,23 +4,35 @@ set against the least SDL2 window (bench/bare_window.cpp); sinuaro's CPU while a
 size 5 grows and while it is traced, and the longest gap between two screen updates of a trace
 on a loaded machine, set against a floor program that shows the same stream of small changes
 (bench/floor_window.cpp); start-up and that CPU again in a window at twice the area's size against
-one at its own size; then the Google Benchmark programs in turn with two JavaScript peers in node
-(bench/peers.js). It prints Markdown tables of it all with the machine it ran on, and writes
-nothing outside the build folder. It builds nothing and checks nothing: a measurement, not a test.
+one at its own size; the pace: the drawing rate of a yardstick on the window backend
+(bench/pace_window.cpp) at 1/1024, 1/16, 1 and 8 times against each speed's rate, and its wake-ups
+while it waits for a key against the bare window's; then the Google Benchmark programs in turn
+with two JavaScript peers in node (bench/peers.js). It prints Markdown tables of it all with the
+machine it ran on, and writes nothing outside the build folder. It builds nothing and checks
+nothing: a measurement, not a test.
 
 usage: bench.py BUILD, BUILD being a release build with the benchmarks and the two peers
 installed by npm in BUILD/npm. BENCH_STARTS (default 9) sets the number of starts and key presses
 the medians are taken over (and half as many, at least 5, rounds of the maze animation against
 its floor); BENCH_ROUNDS (default 3) the runs of the Google Benchmark programs alternating with
 the JavaScript peers; BENCH_DISPLAY=:N measures on that X server (which should have no window
-manager, and room for a window of 1600 x 1200) instead of an Xvfb of its own.
+manager, and room for a window of 1600 x 1200) instead of an Xvfb of its own; BENCH_ONLY=pace
+measures the pace alone (in about half a minute), the one part that runs alone.
 
 Window events come straight from the X server (tests/e2e/xshot.py). A window counts as shown at
 its MapNotify, which SDL waits for before it puts the first picture on it. A key's new picture
 counts as on screen at the last DAMAGE event of the window before it rests, the moment the
 program's last update reached the server; reading pictures back instead (XGetImage, 2 MB each)
 would keep the server busy and delay the very updates being timed. CPU time is the scheduler's
-own count, in nanoseconds (xshot.cpu_seconds).
+own count, in nanoseconds (xshot.cpu_seconds), and wake-ups its count of each thread's context
+switches, voluntary or not (xshot.wakeups).
+
+The pace's rate is the slope of a line through the moment each drawing call returned against the
+calls drawn by then, as for the pages: the drawing runs up to a display frame ahead
+of its budget and then sleeps, so calls come in a burst a frame, and the line averages the bursts
+out. Beside it, the calls' intervals over the time from the key to the last call: the budget
+starts at the key, and the last call may go up to a frame ahead of it (0.5 % of 3 s at 1 and 8
+times, where the rule sleeps once a frame; at the slow speeds it sleeps before every batch).
 """
 
 import json
@@ -47,6 +59,7 @@ PROGRAMS = {
     BARE: ("bench/bare_window", "BARE WINDOW", None),
     "sinuaro, first maze of cell size 5": ("bench/sinuaro_seeded", "SINUARO", xshot.WINDOW_THREAD),
     "floor": ("bench/floor_window", "FLOOR WINDOW", None),
+    "pace": ("bench/pace_window", "PACE WINDOW", xshot.WINDOW_THREAD),
 }
 BENCHMARKS = ("raster_bench", "tour_bench", "maze_bench")
 LIGHT_RED = (252, 124, 124)
@@ -300,6 +313,61 @@ def twice_the_size(build, starts, rounds):
     return runs
 
 
+# ---- The pace of the drawing on the desktop -------------------------------------------------
+
+# The speeds measured, as the pace takes them (a power of two of the normal rate), each with the
+# intervals between drawing calls timed at it: about 3 s of drawing, and a whole number of the
+# pacing rule's batches (at most 50 calls, fewer where a display frame holds fewer: 20 at
+# 1/16 ×, one at 1/1024 ×), since each batch waits for the budget of the one before.
+PACE_SPEEDS = ((-10, 60), (-4, 3800), (0, 60000), (3, 480000))
+DRAWING_CALLS_PER_SECOND = 20000
+PACE_WAIT_SECONDS = 3
+
+
+def speed_text(speed):
+    return f"{1 << speed} ×" if speed >= 0 else f"1/{1 << -speed} ×"
+
+
+def counted_wakeups(program, seconds):
+    """Wake-ups a second of the program's threads over seconds of waiting."""
+    before, began = program.wakeups(), time.monotonic()
+    time.sleep(seconds)
+    return (program.wakeups() - before) / (time.monotonic() - began)
+
+
+def pace(build):
+    """At each speed of PACE_SPEEDS, pace_window waiting for a key (its wake-ups a second), then
+    drawing its lines at a key: the rates it reports, as ratios to the speed's (the slope of a
+    line through every call's return, and the intervals over the time from the key to the last
+    call), and its CPU (per cent of a core) and wake-ups a second meanwhile. The bare window's
+    wake-ups over as long a wait are the floor: what the X server's own events cause."""
+    note(f"the pace: {len(PACE_SPEEDS)} speeds, each waiting {PACE_WAIT_SECONDS} s for a key "
+         "and drawing about 3 s; the bare window waiting as long")
+    program, wid, _ = start(build, BARE)
+    xshot.focus(wid)
+    settle(program, wid)
+    measured = {"bare": counted_wakeups(program, PACE_WAIT_SECONDS)}
+    stop(program, wid)
+    for speed, intervals in PACE_SPEEDS:
+        rate = DRAWING_CALLS_PER_SECOND * 2.0**speed
+        program, wid, _ = start(build, "pace", str(speed), str(intervals))
+        xshot.focus(wid)
+        settle(program, wid)
+        waiting = counted_wakeups(program, PACE_WAIT_SECONDS)
+        cpu, wakeups = program.cpu_seconds(), program.wakeups()
+        xshot.press(["space"], 0)
+        line = program.next_line(timeout=60)
+        if line is None:
+            fail(f"pace_window at speed {speed} reported no drawing: {program.stderr()}")
+        seconds, slope = (float(field) for field in line.split())
+        measured[speed] = {"wakeups": waiting, "seconds": seconds, "slope": slope / rate,
+                           "elapsed": intervals / seconds / rate,
+                           "cpu": (program.cpu_seconds() - cpu) / seconds * 100,
+                           "drawing wakeups": (program.wakeups() - wakeups) / seconds}
+        stop(program, wid)
+    return measured
+
+
 # ---- The Google Benchmark programs and the JavaScript peers, run alternately -----------------
 
 def google_benchmarks(build, rounds):
@@ -469,6 +537,34 @@ def print_twice_the_size(starts, rounds, runs):
               f"{two:.2f} % | {two / one:.2f} × | {'≤ 1.5 ×' if key == 'growth' else ''} |")
 
 
+def print_pace(measured):
+    speeds = [speed for speed, _ in PACE_SPEEDS]
+
+    def row(figure, cell, goal=""):
+        print(f"| {figure} | " + " | ".join(cell(speed, measured[speed]) for speed in speeds) +
+              f" | {goal} |")
+
+    def rate(key):
+        return lambda speed, m: (f"{m[key] * DRAWING_CALLS_PER_SECOND * 2.0**speed:,.2f} "
+                                 f"({m[key]:.4f})")
+
+    print()
+    print("| Figure, the pace on the SDL2 window (`bench/pace_window`) | " +
+          " | ".join(speed_text(speed) for speed in speeds) + " | Goal |")
+    print("|---|" + "---|" * len(speeds) + "---|")
+    row("Drawing calls a second, lines of 4 pixels: slope through every call's return (ratio "
+        "to the speed's rate)", rate("slope"), "0.98 to 1.02")
+    row("The same, the calls' intervals over the time from the key to the last call",
+        rate("elapsed"), "0.98 to 1.02")
+    row("Drawing time", lambda speed, m: f"{m['seconds']:.2f} s")
+    row("CPU while drawing", lambda speed, m: f"{m['cpu']:.2f} %")
+    row("Wake-ups a second while drawing, all its threads",
+        lambda speed, m: f"{m['drawing wakeups']:.0f}")
+    row(f"Wake-ups a second waiting for a key, over {PACE_WAIT_SECONDS} s",
+        lambda speed, m: f"{m['wakeups']:.1f}",
+        f"0, or the bare SDL2 window's: {measured['bare']:.1f}")
+
+
 def print_benchmarks(runs):
     print()
     print("| Google Benchmark (memory backend, release build) | Time | CPU | Items per second |")
@@ -488,18 +584,26 @@ def print_benchmarks(runs):
               f"plain square roots: {tour / benchmark_ns(runs, 'BM_PlainSquareRootsOnly'):.2f}")
 
 
-def measure(build, starts, bench_rounds):
+def measure(build, starts, bench_rounds, only):
     xshot.connection()  # listening for windows before the first program starts
+    if only == "pace":
+        paced = pace(build)
+        print()
+        print(f"Machine: {machine()}; Xvfb without a window manager.")
+        print_pace(paced)
+        return
     startup, peak = startup_and_memory(build, starts)
     idle = idle_cpu(build)
     latencies = key_latencies(build, starts)
     rounds = max(5, starts // 2)
     maze = maze_against_floor(build, rounds)
     scaled = twice_the_size(build, starts, rounds)
+    paced = pace(build)
     runs, peer_runs = google_benchmarks(build, bench_rounds)
     print_desktop(starts, startup, peak, idle, latencies)
     print_floors(rounds, maze, runs, peer_runs)
     print_twice_the_size(starts, rounds, scaled)
+    print_pace(paced)
     print_benchmarks(runs)
 
 
@@ -509,19 +613,22 @@ def main():
     build = sys.argv[1]
     starts = int(os.environ.get("BENCH_STARTS", "9"))
     bench_rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
+    only = os.environ.get("BENCH_ONLY", "")
+    if only not in ("", "pace"):
+        fail(f"BENCH_ONLY={only}: the one section that runs alone is the pace")
     # An X server without a window manager: nothing else draws or takes input there, and a
     # window is mapped the moment its program asks.
     if os.environ.get("BENCH_DISPLAY"):
         os.environ["DISPLAY"] = os.environ["BENCH_DISPLAY"]
         os.environ.pop("WAYLAND_DISPLAY", None)
-        measure(build, starts, bench_rounds)
+        measure(build, starts, bench_rounds, only)
         return
     # Room for a window at twice the area's size.
     with xshot.Xvfb("1920x1440") as server:
         note(f"Xvfb on display {server.display}")
         os.environ["DISPLAY"] = server.display
         os.environ.pop("WAYLAND_DISPLAY", None)
-        measure(build, starts, bench_rounds)
+        measure(build, starts, bench_rounds, only)
 
 
 if __name__ == "__main__":

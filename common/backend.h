@@ -95,6 +95,7 @@ uint32_t backendTicks();
 
 // How far ahead of its budget the drawing may run before the pacing rule sleeps, where that is
 // to be more than the display frame the rule always allows (so that the program's thread sleeps
-// at most once a frame): 0 where a frame is enough. A backend whose sleeps wake late sets it,
-// and the rule then also makes up a few times this much lag instead of forgetting it.
+// at most once a frame): 0 where a frame is enough. A backend whose sleeps are coarse sets it.
+// The rule makes up a few display frames of lag (a sleep that woke late), or a few times this
+// much where that is longer, instead of forgetting it.
 extern const int64_t BACKEND_SLEEP_AHEAD;

@@ -8,8 +8,8 @@
 # pages in build/web). It takes no options and writes nothing outside build/ but a scratch
 # folder; the tests never run it.
 #
-# Knobs: SKIP_INSTALL=1 skips the package check; BENCH_STARTS, BENCH_ROUNDS and BENCH_DISPLAY
-# are bench/bench.py's.
+# Knobs: SKIP_INSTALL=1 skips the package check; BENCH_STARTS, BENCH_ROUNDS, BENCH_DISPLAY and
+# BENCH_ONLY (pace: that table alone, and not the page's row) are bench/bench.py's.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -23,8 +23,8 @@ command -v npm >/dev/null || require_packages npm
 build=build/release-bench
 echo "bench.sh: building in $build" >&2
 build_quietly "$build" cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON \
-  -- -j "$(nproc)" --target orbilan sinuaro bare_window floor_window sinuaro_seeded raster_bench \
-  tour_bench maze_bench
+  -- -j "$(nproc)" --target orbilan sinuaro bare_window floor_window sinuaro_seeded pace_window \
+  raster_bench tour_bench maze_bench
 
 # The two JavaScript peers, at the versions the figures name, in a scratch folder of the build.
 if [ ! -d "$build/npm/node_modules/rot-js" ] || [ ! -d "$build/npm/node_modules/pathfinding" ]; then
@@ -39,6 +39,7 @@ if [ ! -d "$build/npm/node_modules/rot-js" ] || [ ! -d "$build/npm/node_modules/
 fi
 
 python3 bench/bench.py "$build"
+[ "${BENCH_ONLY:-}" = "" ] || exit 0
 
 # ---- The page's CPU while a maze grows, against a floor page (bench/page_cpu.mjs) -----------
 if command -v em++ >/dev/null && command -v chromium >/dev/null; then

@@ -16,10 +16,13 @@ constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
 // A drawing call's share of the budget at the normal speed: 50 µs.
 constexpr int64_t CALL_TIME = NANOSECONDS_PER_SECOND / DRAWING_CALLS_PER_SECOND;
 static_assert(CALL_TIME % (int64_t(1) << PACE_FASTEST) == 0, "every speed's call time is exact");
-// Lag up to this many times BACKEND_SLEEP_AHEAD (a sleep that woke late, a busy moment of the
-// machine) is made up by drawing on without sleeping; a longer pause is not banked as credit for
-// a burst. Where sleeps are exact (BACKEND_SLEEP_AHEAD 0) every lag is forgotten at once.
-constexpr int64_t CATCH_UP_SLEEPS = 4;
+// Lag up to this many display frames, or this many times BACKEND_SLEEP_AHEAD where that is longer
+// (a sleep that woke late, a busy moment of the machine), is made up by drawing on without
+// sleeping; a longer pause is not banked as credit for a burst. Even a window thread's sleeps wake
+// late on a busy machine, now and then by tens of milliseconds: forgetting every lag at once cost
+// the fast speeds, whose budget ahead of the clock after a wake-up is a single batch, 5 to 10 % of
+// their rate with every core busy.
+constexpr int64_t CATCH_UP_FRAMES = 4;
 
 int64_t callTime(int speed) {
   return speed >= 0 ? CALL_TIME >> speed : CALL_TIME << -speed;
@@ -98,8 +101,8 @@ __attribute__((cold, noinline)) void waitWhilePaused() {
 // Called before every drawing call: a running budget of the pace's rate, kept by deadline and
 // looked at once per batch, slept off at most once per frame. The first call after the budget
 // starts goes at once; each later batch's first call waits for the budget of the batch before
-// it. Time the program spends elsewhere is not banked as credit for a later burst; waiting for a
-// key starts it afresh.
+// it. Time the program spends elsewhere is not banked as credit for a later burst beyond
+// CATCH_UP_FRAMES; waiting for a key starts it afresh.
 void pace() {
   if (paused.load(std::memory_order_relaxed)) waitWhilePaused();
   if (++callsSinceCheck <= batchCalls) return;
@@ -107,7 +110,8 @@ void pace() {
   budgetEnd += batchTime;
   // This call begins the next batch, at the speed set now.
   startBatch(1);
-  const int64_t catchUpLimit = CATCH_UP_SLEEPS * BACKEND_SLEEP_AHEAD;
+  const int64_t catchUpLimit =
+      CATCH_UP_FRAMES * (BACKEND_SLEEP_AHEAD > FRAME_TIME ? BACKEND_SLEEP_AHEAD : FRAME_TIME);
   if (budgetEnd < now - catchUpLimit) budgetEnd = now - catchUpLimit;
   // The drawing sleeps once a frame's worth of its budget lies ahead of the clock, so the
   // program's thread wakes once a frame, not once a batch; and a drawing program that falls

@@ -100,6 +100,24 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def wakeups(pid):
+    """How often the process's threads have been switched out so far, blocking or not (the
+    scheduler's voluntary and involuntary context switches, summed over /proc/PID/task): each is
+    a wake-up, a thread that ran and then stopped. Threads that have ended no longer count."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except (FileNotFoundError, ProcessLookupError):
+        return 0
+    for tid in tasks:
+        try:
+            total += sum(status_number(f"{pid}/task/{tid}", field) or 0
+                         for field in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"))
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
 class Program:
     """A program under test, its standard output read line by line on a thread of its own and its
     standard error kept in a file, so that neither pipe can fill up and stall it. window_thread
@@ -178,6 +196,9 @@ class Program:
 
     def cpu_seconds(self):
         return cpu_seconds(self.pid)
+
+    def wakeups(self):
+        return wakeups(self.pid)
 
     def peak_rss_kb(self):
         """Peak resident memory so far (VmHWM), in kB; read while the program runs."""

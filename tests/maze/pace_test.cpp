@@ -1,8 +1,8 @@
 // The pace a backend's controls set (speed, pause, step) changes only when the drawing happens:
 // whole games played at any speed, or with the pace changed at random points, give the same
 // calls, in the same order, and the same pictures as a game played without; the sleeps keep the
-// speed's rate, from the slowest to the fastest; and a step lets exactly one display frame of
-// drawing through.
+// speed's rate, from the slowest to the fastest, and make up a few frames of lag when they wake
+// late; and a step lets exactly one display frame of drawing through.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -177,6 +177,65 @@ TEST_F(PaceTest, SleepsKeepTheSpeedsRate) {
       EXPECT_EQ(sleeps.size(), size_t(c.calls - 1));
     else
       EXPECT_LE(sleeps.size(), size_t(took / FRAME_TIME + 2));
+    CloseGraph();
+  }
+}
+
+// Sleeps that wake late, as on a busy machine, are made up: every later sleep still lasts until
+// the moment the calls drawn so far are due, as long as the lag stays within four display frames,
+// even where it is longer than the one batch of budget a wake-up leaves ahead of the clock. A
+// longer lag (a machine that stood still for a fifth of a second) is forgotten but for those four
+// frames, so that the drawing does not race to catch up on it: the later sleeps' deadlines lie on
+// the speed's line again, moved on by the lag less the four frames (and at most one batch more).
+TEST_F(PaceTest, LateWakeUpsAreMadeUpToFourFrames) {
+  constexpr int64_t MADE_UP = 4 * FRAME_TIME;
+  constexpr int64_t LONG_LAG = 200000000;
+  struct Case {
+    int speed;
+    int64_t callTime;  // nanoseconds
+    int calls;
+    int64_t late;      // each sleep's lateness
+    int64_t lateOnce;  // and one sleep's more
+  };
+  for (const Case c :
+       {Case{-4, 800000, 400, 20000000, 0}, Case{PACE_NORMAL, 50000, 5000, 5000000, 0},
+        Case{PACE_FASTEST, 6250, 40000, 1000000, 0}, Case{PACE_FASTEST, 6250, 160000, 60000000, 0},
+        Case{PACE_NORMAL, 50000, 10000, 100000, LONG_LAG},
+        Case{PACE_FASTEST, 6250, 80000, 100000, LONG_LAG}}) {
+    SCOPED_TRACE("speed " + std::to_string(c.speed) + ", " + std::to_string(c.late) +
+                 " ns late, once " + std::to_string(c.lateOnce) + " ns more");
+    memory::reset();
+    static int drawn;
+    static std::vector<std::pair<int, int64_t>> sleeps;  // calls drawn before it, deadline
+    static int64_t late, lateOnce;
+    drawn = 0;
+    sleeps.clear();
+    late = c.late;
+    lateOnce = c.lateOnce;
+    // The fourth sleep is the one that may wake later still.
+    memory::useTestClock([](int64_t moment) {
+      sleeps.emplace_back(drawn, moment);
+      memory::wakeLate(late + (sleeps.size() == 4 ? lateOnce : 0));
+    });
+    memory::setLogging(false);
+    paceSetSpeed(c.speed);
+    int16_t driver = 3, mode = 6;
+    InitGraph(driver, mode, "PACE");
+    for (; drawn < c.calls; ++drawn) Line(0, 0, int16_t(drawn % 800), 599);
+    ASSERT_GT(sleeps.size(), 6u);
+    // Where one sleep woke LONG_LAG later still, how far the deadlines after it may lie off.
+    const int64_t most = c.lateOnce == 0 ? 0 : c.lateOnce + late - MADE_UP;
+    const int64_t least = c.lateOnce == 0 ? 0 : most - 50 * c.callTime;
+    for (size_t i = 0; i < sleeps.size(); ++i) {
+      const auto &[before, moment] = sleeps[i];
+      const int64_t moved = moment - before * c.callTime;
+      const bool kept = i < 4 ? moved == 0
+                              : moved >= least && moved <= most &&
+                                    moved == sleeps[4].second - sleeps[4].first * c.callTime;
+      EXPECT_TRUE(kept) << "the sleep after " << before << " calls is " << moved
+                        << " ns off the speed's line";
+      if (!kept) break;  // and so is every sleep after it
+    }
     CloseGraph();
   }
 }

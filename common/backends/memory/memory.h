@@ -69,6 +69,9 @@ void setPaceWaitHook(void (*hook)());
 // back the system's clock, whose sleeps return at once. Call it before InitGraph or ReadKey,
 // which start the pace's budget on the clock.
 void useTestClock(void (*sleepHook)(int64_t moment));
+// Called from the test clock's sleep hook: the sleep under way ends late, this much after its
+// moment, as a sleep on a busy machine does.
+void wakeLate(int64_t late);
 
 // Fixes the tick count, and so Randomize's seed, at ticks, for runs that must repeat exactly.
 void fixTicks(uint32_t ticks);

@@ -24,6 +24,7 @@ uint32_t fixedTicks;
 bool testClock = false;
 int64_t testNow;
 void (*sleepHook)(int64_t) = nullptr;
+int64_t sleepLateness;  // of the sleep under way, set by its hook
 
 }  // namespace
 
@@ -70,8 +71,10 @@ void backendWaitForKey() {
 
 void backendSleepUntil(int64_t moment) {
   if (!testClock) return;
+  sleepLateness = 0;
   if (sleepHook != nullptr) sleepHook(moment);
   if (moment > testNow) testNow = moment;
+  testNow += sleepLateness;
 }
 
 int64_t backendNow() {
@@ -161,6 +164,10 @@ void useTestClock(void (*hook)(int64_t moment)) {
   testClock = true;
   testNow = 0;
   sleepHook = hook;
+}
+
+void wakeLate(int64_t late) {
+  sleepLateness = late;
 }
 
 void fixTicks(uint32_t ticks) {
