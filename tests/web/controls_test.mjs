@@ -1,8 +1,8 @@
 // The page's controls in headless Chromium: pause/resume, step, speed, full screen and start
 // again, each by mouse, by keyboard (Tab to it, Enter, Space or the arrows on it) and by touch,
 // each showing its state and giving the keys back to the program once used; the speed kept for a
-// new start; no control moving as a name changes; their names and focus rings; and a page that
-// no control or program key scrolls.
+// new start; no control moving as a name changes; a tap on the picture; their names and focus
+// rings; and a page that no control or program key scrolls.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -376,4 +376,35 @@ test("every control has a name, and none of them nor the program's keys scroll t
   assert.equal(await page.evaluate(() => window.scrollY), 0);
   expectNoProblems(page);
   await page.close();
+});
+
+test('by touch: a tap on the picture is Space on both pages; orbilan, which reads no arrow, has no pad', async () => {
+  // orbilan: the tap draws the tour, a second one brings the next round. sinuaro: after the trace
+  // (the Esc button), the first tap is the key that ends the round, the second builds a new maze.
+  for (const c of [
+    { program: 'orbilan', ticks: 20261212, buttons: [], pad: false },
+    { program: 'sinuaro', ticks: 7, buttons: ['esc'], pad: true },
+  ]) {
+    const names = [...c.buttons, 'space', 'space'];
+    const expected = referenceFor(c.program, c.ticks, names);
+    const page = await openPage(shared.browser, `${shared.origin}/${c.program}.html`, {
+      ticks: c.ticks,
+      device: KnownDevices['Pixel 5'],
+    });
+    await expectPicture(page, expected.stages[0], `${c.program}: start`);
+    assert.equal(
+      await page.$eval('#dpad', (pad) => pad.getBoundingClientRect().width > 0),
+      c.pad,
+      `${c.program}: the direction pad`,
+    );
+    for (let i = 0; i < names.length; ++i) {
+      const keys = await page.evaluate(() => window.pageState.keys);
+      if (i < c.buttons.length) await tapKey(page, names[i]);
+      else await page.tap('#screen');
+      await expectPicture(page, expected.stages[i + 1], `${c.program}: after ${names[i]}`);
+      assert.equal(await page.evaluate(() => window.pageState.keys), keys + 1, 'one key a tap');
+    }
+    expectNoProblems(page);
+    await page.close();
+  }
 });

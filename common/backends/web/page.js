@@ -1,9 +1,10 @@
 // The page's side of the browser backend (web_backend.cpp), put in front of each program's
 // JavaScript: the picture at a whole-number scale, one animation frame per burst of changes that
-// puts only the rectangles that changed (the program converts them), keys and touch buttons into
-// keys, the pace controls, full screen, and the ended notice. While the program waits for a key
-// or the drawing is paused, the page schedules nothing: no timer, no animation frame. It knows no
-// size, layout, modifier bit or pace of the program's but what the backend hands it at open.
+// puts only the rectangles that changed (the program converts them), keys, touch buttons and a
+// tap on the picture into keys, the pace controls, full screen, and the ended notice. While the
+// program waits for a key or the drawing is paused, the page schedules nothing: no timer, no
+// animation frame. It knows no size, layout, modifier bit or pace of the program's but what the
+// backend hands it at open.
 Module.platformPage = (() => {
   // The page's own state: whether the program waits in ReadKey or for the pace, whether a frame is
   // due, the pace in use, the layout, and a few counts kept for the tests and figures.
@@ -482,7 +483,12 @@ Module.platformPage = (() => {
   document.addEventListener('fullscreenchange', onFullScreenChange);
   watchPixelRatio();
   window.addEventListener('keydown', onKeyDown);
-  canvas.addEventListener('pointerdown', () => canvas.focus({ preventScroll: true }));
+  // A touch on the picture is Space, through the keys' own way in; a click only gives it the keys.
+  canvas.addEventListener('pointerdown', (event) => {
+    canvas.focus({ preventScroll: true });
+    if (event.pointerType === 'touch' || event.pointerType === 'pen')
+      queueKey(' ', 0, event.timeStamp);
+  });
   // A canvas whose memory the browser took back (a long-hidden tab) gets the whole picture again.
   canvas.addEventListener('contextrestored', () => context.putImageData(pictureImage(), 0, 0));
   // The page works offline from its second visit on. The service worker fetches every file of the
