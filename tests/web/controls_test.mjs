@@ -1,7 +1,8 @@
 // The page's controls in headless Chromium: pause/resume, step, speed, full screen and start
-// again, each by mouse, by keyboard (Tab to it, Enter or Space on it) and by touch, each showing
-// its state and giving the keys back to the program once used; their names and focus rings; and
-// a page that no control or program key scrolls.
+// again, each by mouse, by keyboard (Tab to it, Enter, Space or the arrows on it) and by touch,
+// each showing its state and giving the keys back to the program once used; the speed kept for a
+// new start; no control moving as a name changes; a tap on the picture; their names and focus
+// rings; and a page that no control or program key scrolls.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -15,11 +16,13 @@ import {
   expectPicture,
   held,
   openPage,
+  paceOf,
   playIntoGrowth,
   playToGrowth,
   press,
   pressKey,
   referenceFor,
+  setSpeed,
   settled,
   setUpPages,
   tapKey,
@@ -30,17 +33,41 @@ const shared = setUpPages();
 
 const calls = (page) => page.evaluate(() => window.pageState.drawingCalls);
 
-// What the controls show and where the focus is.
+// What the controls show and where the focus is: the pause button's name and the label seen on
+// it, the speed's value text and the name seen beside the slider.
 function shown(page) {
-  return page.evaluate(() => ({
-    pause: document.getElementById('pause').getAttribute('aria-label'),
-    pauseText: document.querySelector('#pause .label').textContent,
-    speed: document.getElementById('speed').selectedOptions[0].textContent,
-    status: document.getElementById('status').textContent,
-    fullScreen: document.getElementById('fullscreen').getAttribute('aria-label'),
-    focus: document.activeElement.id || document.activeElement.tagName,
-    paused: window.pageState.paused,
-  }));
+  return page.evaluate(() => {
+    const seen = (selector) =>
+      [...document.querySelectorAll(selector)]
+        .filter((e) => getComputedStyle(e).visibility === 'visible')
+        .map((e) => e.textContent)
+        .join('|');
+    return {
+      pause: document.getElementById('pause').getAttribute('aria-label'),
+      pauseText: seen('#pause .label > *'),
+      speed: document.getElementById('speed').getAttribute('aria-valuetext'),
+      speedText: seen('#speed-name > *'),
+      status: document.getElementById('status').textContent,
+      fullScreen: document.getElementById('fullscreen').getAttribute('aria-pressed'),
+      focus: document.activeElement.id || document.activeElement.tagName,
+      paused: window.pageState.paused,
+    };
+  });
+}
+
+// What shown gives for a page paused or not at the speed named, out of full screen, with the
+// keys on the picture.
+function expectedShown(paused, speed) {
+  return {
+    pause: paused ? 'Resume' : 'Pause',
+    pauseText: paused ? 'Resume' : 'Pause',
+    speed,
+    speedText: speed,
+    status: paused ? 'paused' : 'running',
+    fullScreen: 'false',
+    focus: 'screen',
+    paused,
+  };
 }
 
 // The stages into the second maze's growth, which the controls work on a few thousand calls in;
@@ -62,65 +89,116 @@ test('by mouse: each control works, shows its state and hands the keys back', as
     ticks: GROWTH_TICKS,
     viewport: { width: 1400, height: 900 },
   });
+  const pace = await paceOf(page);
   await playIntoGrowth(page, { expected, drawn: 2000 });
+  // A click on the picture gives it the keys, and the program no key.
+  const keys = await page.evaluate(() => window.pageState.keys);
+  await page.click('#screen');
+  assert.equal(await page.evaluate(() => window.pageState.keys), keys, 'a click gave a key');
   await page.click('#pause');
   await held(page);
-  assert.deepEqual(await shown(page), {
-    pause: 'Resume',
-    pauseText: 'Resume',
-    speed: '1×',
-    status: 'paused at 1×',
-    fullScreen: 'Full screen',
-    focus: 'screen',
-    paused: true,
-  });
+  assert.deepEqual(await shown(page), expectedShown(true, '1 ×'));
   const before = await calls(page);
   await page.click('#step');
   await held(page);
   assert.ok((await calls(page)) > before, 'the step drew nothing');
   assert.equal((await shown(page)).focus, 'screen');
-  // A select opens a list of the system's own; choosing in it is what page.select does.
-  await page.select('#speed', '16');
-  assert.deepEqual(await shown(page), {
-    pause: 'Resume',
-    pauseText: 'Resume',
-    speed: '4×',
-    status: 'paused at 4×',
-    fullScreen: 'Full screen',
-    focus: 'screen',
-    paused: true,
-  });
+  // A click at the slider's right end: the fastest; a drag that ends at a speed: that speed.
+  const slider = await (await page.$('#speed')).boundingBox();
+  await page.mouse.click(slider.x + slider.width - 1, slider.y + slider.height / 2);
+  assert.deepEqual(await shown(page), expectedShown(true, '8 ×'));
+  await setSpeed(page, pace.normal + 2);
+  assert.deepEqual(await shown(page), expectedShown(true, '4 ×'));
   assert.equal(await changeFullScreen(page, () => page.click('#fullscreen')), true);
   await until(page, (s) => s.layout === 'stack' && document.body.classList.contains('fullscreen'));
-  assert.equal((await shown(page)).fullScreen, 'Leave full screen');
+  assert.equal((await shown(page)).fullScreen, 'true');
   assert.equal(await page.$eval('#head', (h) => getComputedStyle(h).display), 'none');
   assert.equal(await changeFullScreen(page, () => page.click('#fullscreen')), false);
-  assert.equal((await shown(page)).fullScreen, 'Full screen');
-  await page.select('#speed', '4');
+  assert.equal((await shown(page)).fullScreen, 'false');
+  await setSpeed(page, pace.normal);
   await page.click('#pause');
-  assert.deepEqual(await shown(page), {
-    pause: 'Pause',
-    pauseText: 'Pause',
-    speed: '1×',
-    status: 'running at 1×',
-    fullScreen: 'Full screen',
-    focus: 'screen',
-    paused: false,
-  });
+  assert.deepEqual(await shown(page), expectedShown(false, '1 ×'));
   await finish(page, expected);
   // Start again: the page afresh, at the speed last chosen in this tab.
-  await page.select('#speed', '2');
+  await setSpeed(page, pace.normal - 1);
   await Promise.all([page.waitForNavigation(), page.click('#restart')]);
   assert.equal(await settled(page), false);
   assert.deepEqual(
-    [(await shown(page)).speed, await page.evaluate(() => window.pageState.keys)],
-    ['½×', 0],
+    [(await shown(page)).speedText, await page.evaluate(() => window.pageState.keys)],
+    ['1/2 ×', 0],
   );
   expectNoProblems(page);
   await page.close();
 });
 
-test('by keyboard: Tab to each control, Enter or Space on it, then the keys go to the program', async () => {
+test('a speed kept by another version, or none of the speeds, gives the normal speed', async () => {
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7 });
+  const pace = await paceOf(page);
+  await settled(page);
+  // The page keeps the speed in this tab's storage, under a name of its own: found by its value.
+  const chosen = pace.slowest + 1;
+  await setSpeed(page, chosen);
+  const names = await page.evaluate(
+    (value) => Object.keys(sessionStorage).filter((k) => sessionStorage.getItem(k) === value),
+    String(chosen),
+  );
+  assert.equal(names.length, 1, 'the speed is not kept');
+  const cases = [
+    { kept: String(pace.slowest - 1), speed: '1 ×' },
+    { kept: String(pace.fastest + 1), speed: '1 ×' },
+    { kept: '0.5', speed: '1 ×' },
+    { kept: 'fast', speed: '1 ×' },
+    { kept: String(pace.fastest), speed: '8 ×' },
+    { kept: String(pace.slowest), speed: '1/1024 ×' },
+  ];
+  for (const c of cases) {
+    await page.evaluate((name, kept) => sessionStorage.setItem(name, kept), names[0], c.kept);
+    await page.reload();
+    await settled(page);
+    assert.equal((await shown(page)).speed, c.speed, `kept ${c.kept}`);
+  }
+  expectNoProblems(page);
+  await page.close();
+});
+
+// Where each control is, and the speed's name beside the slider.
+function controlBoxes(page) {
+  return page.$$eval('#controls button, #controls input, #speed-name', (controls) =>
+    controls.map((c) => {
+      const r = c.getBoundingClientRect();
+      return `${c.id} ${r.left} ${r.top} ${r.width} ${r.height}`;
+    }),
+  );
+}
+
+test('no control moves or changes size as Pause becomes Resume or the speed changes', async () => {
+  for (const c of [
+    { viewport: { width: 1280, height: 673 }, layout: 'side' },
+    { viewport: { width: 1366, height: 657 }, layout: 'side bar-beside' },
+    { viewport: { width: 900, height: 760 }, layout: 'stack' },
+    { device: KnownDevices['Pixel 5'], layout: 'stack' },
+  ]) {
+    const page = await openPage(shared.browser, `${shared.origin}/orbilan.html`, c);
+    const pace = await paceOf(page);
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.pageState.layout), c.layout);
+    const boxes = await controlBoxes(page);
+    const what = `${c.layout}, ${JSON.stringify(c.viewport ?? c.device.viewport)}`;
+    await page.click('#pause');
+    assert.equal((await shown(page)).pauseText, 'Resume');
+    assert.deepEqual(await controlBoxes(page), boxes, `${what}: paused`);
+    for (const speed of [pace.slowest, pace.slowest + 4, pace.fastest]) {
+      await setSpeed(page, speed);
+      assert.deepEqual(await controlBoxes(page), boxes, `${what}: at speed ${speed}`);
+    }
+    await page.click('#pause');
+    assert.deepEqual(await controlBoxes(page), boxes, `${what}: running again`);
+    expectNoProblems(page);
+    await page.close();
+  }
+});
+
+test('by keyboard: Tab to each control, Enter, Space or the arrows on it, then the keys go to the program', async () => {
   const expected = referenceFor('sinuaro', GROWTH_TICKS, NAMES);
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
     ticks: GROWTH_TICKS,
@@ -147,11 +225,21 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
     'restart solid 3px',
   ]);
   await page.focus('#screen');
-  // The speed: Tab to it, Up chooses the slower one, twice, down to a quarter.
-  for (const speed of ['½×', '¼×']) {
+  // The speed: Tab to it, then Home for the slowest, End for the fastest, Left for the next
+  // slower, down to a quarter; each time the keys go back to the picture.
+  for (const [key, speed] of [
+    ['Home', '1/1024 ×'],
+    ['End', '8 ×'],
+    ['ArrowLeft', '4 ×'],
+    ['ArrowLeft', '2 ×'],
+    ['ArrowDown', '1 ×'],
+    ['ArrowLeft', '1/2 ×'],
+    ['ArrowLeft', '1/4 ×'],
+  ]) {
     for (let i = 0; i < 3; ++i) await press(page, 'Tab');
-    await press(page, 'ArrowUp');
-    assert.deepEqual([(await shown(page)).speed, (await shown(page)).focus], [speed, 'screen']);
+    await press(page, key);
+    const now = await shown(page);
+    assert.deepEqual([now.speed, now.speedText, now.focus], [speed, speed, 'screen'], key);
   }
 
   // The maze grows at a quarter of the pace, long enough for a few keys.
@@ -161,15 +249,7 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
   await press(page, 'Tab');
   await press(page, 'Enter');
   await held(page);
-  assert.deepEqual(await shown(page), {
-    pause: 'Resume',
-    pauseText: 'Resume',
-    speed: '¼×',
-    status: 'paused at ¼×',
-    fullScreen: 'Full screen',
-    focus: 'screen',
-    paused: true,
-  });
+  assert.deepEqual(await shown(page), expectedShown(true, '1/4 ×'));
   const before = [await calls(page), await canvasDigest(page)];
   await press(page, 'Tab');
   await press(page, 'Tab');
@@ -178,22 +258,17 @@ test('by keyboard: Tab to each control, Enter or Space on it, then the keys go t
   assert.ok((await calls(page)) > before[0], 'Space on Step drew nothing');
   assert.notEqual(await canvasDigest(page), before[1]);
   assert.equal((await shown(page)).focus, 'screen');
-  for (const speed of ['½×', '1×']) {
+  for (const [key, speed] of [
+    ['ArrowRight', '1/2 ×'],
+    ['ArrowUp', '1 ×'],
+  ]) {
     for (let i = 0; i < 3; ++i) await press(page, 'Tab');
-    await press(page, 'ArrowDown');
+    await press(page, key);
     assert.equal((await shown(page)).speed, speed);
   }
   await press(page, 'Tab');
   await press(page, 'Space');
-  assert.deepEqual(await shown(page), {
-    pause: 'Pause',
-    pauseText: 'Pause',
-    speed: '1×',
-    status: 'running at 1×',
-    fullScreen: 'Full screen',
-    focus: 'screen',
-    paused: false,
-  });
+  assert.deepEqual(await shown(page), expectedShown(false, '1 ×'));
   assert.equal(
     await page.evaluate(() => window.pageState.keys),
     keys + 1,
@@ -218,9 +293,9 @@ test('the Pause key pauses and resumes, and gives the program no key', async () 
   const keys = await page.evaluate(() => window.pageState.keys);
   await press(page, 'Pause');
   await held(page);
-  assert.equal((await shown(page)).status, 'paused at 1×');
+  assert.equal((await shown(page)).status, 'paused');
   await press(page, 'Pause');
-  assert.equal((await shown(page)).status, 'running at 1×');
+  assert.equal((await shown(page)).status, 'running');
   assert.equal(await page.evaluate(() => window.pageState.keys), keys);
   await finish(page, expected);
   await page.close();
@@ -235,7 +310,7 @@ test("by touch: the controls on a phone, and the program's buttons after them", 
     device: KnownDevices['Pixel 5'],
   });
   await playIntoGrowth(page, { expected, give: tapKey, start: 'space', drawn: 2000 });
-  for (const control of await page.$$('#controls button, #controls select')) {
+  for (const control of await page.$$('#controls button, #controls input')) {
     const box = await control.boundingBox();
     assert.ok(box.width >= 48 && box.height >= 48, `a control of ${box.width} x ${box.height}`);
   }
@@ -264,17 +339,21 @@ test("every control has a name, and none of them nor the program's keys scroll t
   // A window short enough for the page to scroll, with the help open below the picture.
   const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, {
     ticks: 13,
-    viewport: { width: 900, height: 560 },
+    viewport: { width: 700, height: 560 },
   });
   await settled(page);
+  assert.equal(await page.evaluate(() => window.pageState.layout), 'stack');
   const tree = await page.accessibility.snapshot({ interestingOnly: true });
   const names = [];
   const walk = (node) => {
-    if (['button', 'combobox'].includes(node.role)) names.push(node.name);
+    if (['button', 'slider'].includes(node.role)) names.push(node.name);
     for (const child of node.children ?? []) walk(child);
   };
   walk(tree);
   assert.deepEqual(names, ['Pause', 'Step one frame', 'Speed', 'Full screen', 'Start again']);
+  // The slider's value in words (Chromium's accessibility tree, as puppeteer reads it, gives only
+  // the number).
+  assert.equal((await shown(page)).speed, '1 ×');
   await page.$eval('#help', (help) => {
     help.open = true;
   });
@@ -290,7 +369,42 @@ test("every control has a name, and none of them nor the program's keys scroll t
   await press(page, 'Tab');
   await press(page, 'Tab');
   await press(page, 'Space');
+  for (const key of ['PageDown', 'End']) {
+    for (let i = 0; i < 3; ++i) await press(page, 'Tab');
+    await press(page, key);
+  }
   assert.equal(await page.evaluate(() => window.scrollY), 0);
   expectNoProblems(page);
   await page.close();
+});
+
+test('by touch: a tap on the picture is Space on both pages; orbilan, which reads no arrow, has no pad', async () => {
+  // orbilan: the tap draws the tour, a second one brings the next round. sinuaro: after the trace
+  // (the Esc button), the first tap is the key that ends the round, the second builds a new maze.
+  for (const c of [
+    { program: 'orbilan', ticks: 20261212, buttons: [], pad: false },
+    { program: 'sinuaro', ticks: 7, buttons: ['esc'], pad: true },
+  ]) {
+    const names = [...c.buttons, 'space', 'space'];
+    const expected = referenceFor(c.program, c.ticks, names);
+    const page = await openPage(shared.browser, `${shared.origin}/${c.program}.html`, {
+      ticks: c.ticks,
+      device: KnownDevices['Pixel 5'],
+    });
+    await expectPicture(page, expected.stages[0], `${c.program}: start`);
+    assert.equal(
+      await page.$eval('#dpad', (pad) => pad.getBoundingClientRect().width > 0),
+      c.pad,
+      `${c.program}: the direction pad`,
+    );
+    for (let i = 0; i < names.length; ++i) {
+      const keys = await page.evaluate(() => window.pageState.keys);
+      if (i < c.buttons.length) await tapKey(page, names[i]);
+      else await page.tap('#screen');
+      await expectPicture(page, expected.stages[i + 1], `${c.program}: after ${names[i]}`);
+      assert.equal(await page.evaluate(() => window.pageState.keys), keys + 1, 'one key a tap');
+    }
+    expectNoProblems(page);
+    await page.close();
+  }
 });

@@ -20,6 +20,7 @@ import {
   press,
   recordWakes,
   scheduledOver,
+  setSpeed,
   settled,
   startServer,
   until,
@@ -113,20 +114,20 @@ try {
     beforeLoad: [recordWakes, countScheduling],
   });
   const pace = await paceOf(maze);
-  const [normal, twice] = [pace.normal, 2 * pace.normal];
+  const [normal, twice] = [pace.normal, pace.normal + 1];
   await playToGrowth(maze);
   const rates = {};
-  for (const [key, quarters] of [
+  for (const [key, speed] of [
     ['x', normal],
     ['Escape', twice],
   ]) {
-    await maze.select('#speed', String(quarters));
+    await setSpeed(maze, speed);
     await maze.evaluate(() => {
       window.wakes = [];
     });
     const start = await maze.evaluate(() => window.pageState.drawingCalls);
     await press(maze, key);
-    if (quarters === twice) {
+    if (speed === twice) {
       // Paused a few thousand calls into the trace; its rate from the resumption on.
       await until(maze, (s, n) => s.drawingCalls >= n, start + 3000);
       await press(maze, 'Pause');
@@ -140,10 +141,10 @@ try {
       });
     }
     await settled(maze);
-    rates[quarters] = drawingRate(await maze.evaluate(() => window.wakes)).rate;
+    rates[speed] = drawingRate(await maze.evaluate(() => window.wakes)).rate;
   }
   await maze.close();
-  const goals = [normal, twice].map((quarters) => drawingCallsPerSecond(pace, quarters));
+  const goals = [normal, twice].map((speed) => drawingCallsPerSecond(pace, speed));
   const pct = (rate, goal) => `${((rate / goal - 1) * 100).toFixed(2)} %`;
   rows.push(
     `| Drawing calls a second, a maze's growth at 1 ×, its trace at 2 × | ${Math.round(rates[normal])} (${pct(rates[normal], goals[0])}); ${Math.round(rates[twice])} (${pct(rates[twice], goals[1])}) | | | ${goals.map((g) => g.toLocaleString('en')).join('; ')} ± 2 % |`,

@@ -451,8 +451,9 @@ export async function playIntoGrowth(
 
 // --- The pace ---------------------------------------------------------------------------------
 
-// The pace the backend handed the page at open: its normal and fastest speeds in quarters, the
-// drawing calls a second at the normal pace and the display frame in nanoseconds.
+// The pace the backend handed the page at open: its slowest, normal and fastest speeds, each
+// twice the one before, the drawing calls a second at the normal speed and the display frame in
+// nanoseconds.
 export async function paceOf(page) {
   await page.waitForFunction(() => window.pageState && window.pageState.pace !== null, {
     timeout: 60000,
@@ -460,14 +461,27 @@ export async function paceOf(page) {
   return page.evaluate(() => window.pageState.pace);
 }
 
-// Drawing calls a second at a speed of quarters.
-export function drawingCallsPerSecond(pace, quarters) {
-  return (pace.rate * quarters) / pace.normal;
+// Drawing calls a second at a speed.
+export function drawingCallsPerSecond(pace, speed) {
+  return pace.rate * 2 ** (speed - pace.normal);
 }
 
-// Drawing calls in one display frame at a speed of quarters: what one step lets through.
-export function frameCalls(pace, quarters) {
-  return Math.floor((drawingCallsPerSecond(pace, quarters) * pace.frameTime) / 1e9);
+// Drawing calls in one display frame at a speed, and at least one: what one step lets through.
+export function frameCalls(pace, speed) {
+  return Math.max(1, Math.floor((drawingCallsPerSecond(pace, speed) * pace.frameTime) / 1e9));
+}
+
+// Moves the speed's slider to speed, as a drag that ends there does: its input, then its change.
+export async function setSpeed(page, speed) {
+  await page.$eval(
+    '#speed',
+    (slider, value) => {
+      slider.value = String(value);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+      slider.dispatchEvent(new Event('change', { bubbles: true }));
+    },
+    speed,
+  );
 }
 
 export function expectNoProblems(page) {

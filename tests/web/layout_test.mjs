@@ -1,7 +1,8 @@
 // The page's layout in headless Chromium: the picture centred at a whole number of screen pixels a
-// picture pixel (sharp at any device pixel ratio) or filling a phone's width, through resizes and
-// pixel ratio changes while the program draws; the touch buttons on a phone, upright and on its
-// side; and a tab hidden and shown again, or left for another window, while the program works.
+// picture pixel (sharp at any device pixel ratio), with every control in the window, on wide
+// screens and laptops, or filling a phone's width, through resizes and pixel ratio changes while
+// the program draws; the touch buttons on a phone, upright and on its side; and a tab hidden and
+// shown again, or left for another window, while the program works.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -31,22 +32,26 @@ import {
 const shared = setUpPages();
 
 // Where the picture is: its box in CSS pixels, the window, scrolling and zoom, the touch buttons'
-// boxes, and how the canvas is scaled.
+// and the controls' boxes, how the canvas is scaled and the layout's name.
 function measure(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
-    const buttons = [...document.querySelectorAll('#touch button')].map((b) => {
-      const r = b.getBoundingClientRect();
-      return {
-        name: b.getAttribute('aria-label') || b.textContent,
-        left: r.left,
-        top: r.top,
-        width: r.width,
-        height: r.height,
-      };
-    });
+    const boxes = (selector) =>
+      [...document.querySelectorAll(selector)].map((b) => {
+        const r = b.getBoundingClientRect();
+        return {
+          name: b.getAttribute('aria-label') || b.textContent,
+          left: r.left,
+          top: r.top,
+          width: r.width,
+          height: r.height,
+        };
+      });
+    const buttons = boxes('#touch button');
     return {
+      layout: window.pageState.layout,
+      controls: boxes('#controls button, #controls input'),
       box: { left: box.left, top: box.top, width: box.width, height: box.height },
       ratio: window.devicePixelRatio,
       view: [document.documentElement.clientWidth, window.innerHeight],
@@ -116,7 +121,8 @@ function expectCentredAcross(m, what) {
   );
 }
 
-// The picture at a whole number of screen pixels a picture pixel, sharp, all of it in the window.
+// The picture at a whole number of screen pixels a picture pixel, sharp, all of it in the window,
+// centred unless the layout puts all else in one column beside it; and every control in the window.
 async function expectWhole(page, times, what) {
   // A window change reaches the page as a resize event, handled before the next frame.
   await page.evaluate(
@@ -133,15 +139,31 @@ async function expectWhole(page, times, what) {
     `${what}: screen pixels`,
   );
   assert.equal(m.rendering, 'pixelated', what);
-  expectCentredAcross(m, what);
+  if (!m.layout.includes('one-side')) expectCentredAcross(m, what);
   assert.ok(
     m.box.top >= 0 && m.box.top + m.box.height <= m.view[1] + 0.5,
     `${what}: not all in the window`,
   );
+  for (const c of m.controls) {
+    assert.ok(
+      c.width > 0 &&
+        c.left >= 0 &&
+        c.top >= 0 &&
+        c.left + c.width <= m.view[0] &&
+        c.top + c.height <= m.view[1],
+      `${what}: ${c.name} not all in the window`,
+    );
+  }
   // At a fractional ratio the browser's own snapping may still move the picture by part of a
-  // screen pixel; its size is all the page controls there.
-  if (Number.isInteger(m.ratio))
+  // screen pixel; its size is all the page controls there. At a whole one, exact CSS pixels.
+  if (Number.isInteger(m.ratio)) {
+    assert.deepEqual(
+      [m.box.width, m.box.height],
+      [(800 * times) / m.ratio, (600 * times) / m.ratio],
+      `${what}: CSS pixels`,
+    );
     assert.equal(await unsharpPixels(page, m, times), 0, `${what}: not sharp`);
+  }
   return m;
 }
 
@@ -151,13 +173,23 @@ test('the picture is centred at the largest whole multiple of screen pixels that
     { viewport: { width: 1920, height: 1000 }, times: 1 },
     { viewport: { width: 1700, height: 1400 }, times: 2 },
     { viewport: { width: 2600, height: 2000 }, times: 3 },
-    // A laptop's short window: the controls go beside the picture rather than shrink it.
-    { viewport: { width: 1366, height: 650 }, times: 1 },
+    // Laptops' windows, too short for the title, the picture and the bar under it: the title
+    // beside the picture, and the controls too where the height is shorter still, rather than
+    // a smaller picture; narrower, all of them in one column right of the picture.
+    { viewport: { width: 1280, height: 673 }, times: 1, layout: 'side' },
+    { viewport: { width: 1280, height: 720 }, times: 1, layout: 'side' },
+    { viewport: { width: 1366, height: 657 }, times: 1, layout: 'side bar-beside' },
+    { viewport: { width: 1366, height: 650 }, times: 1, layout: 'side bar-beside' },
+    { viewport: { width: 1100, height: 650 }, times: 1, layout: 'side bar-beside one-side' },
+    { viewport: { width: 1280, height: 673, deviceScaleFactor: 2 }, times: 2 },
+    { viewport: { width: 1366, height: 657, deviceScaleFactor: 2 }, times: 2 },
     { viewport: { width: 900, height: 760 }, times: 1 },
     // Two screen pixels a CSS pixel: 1600 x 1200 screen pixels, 800 x 600 CSS pixels.
     { viewport: { width: 1280, height: 800, deviceScaleFactor: 2 }, times: 2 },
-    // A 125 % screen, where no CSS multiple is sharp: whole screen pixels, 640 x 480 CSS pixels.
+    // A 125 % screen, where no CSS multiple is sharp: whole screen pixels, 640 x 480 CSS pixels,
+    // also where the room left would hold a larger picture whose pixels were not all as wide.
     { viewport: { width: 1536, height: 864, deviceScaleFactor: 1.25 }, times: 1 },
+    { viewport: { width: 1280, height: 673, deviceScaleFactor: 1.25 }, times: 1 },
     { viewport: { width: 2048, height: 1536, deviceScaleFactor: 1.5 }, times: 3 },
   ];
   for (const c of cases) {
@@ -166,6 +198,7 @@ test('the picture is centred at the largest whole multiple of screen pixels that
     });
     await settled(page);
     const m = await expectWhole(page, c.times, JSON.stringify(c.viewport));
+    if (c.layout) assert.equal(m.layout, c.layout, JSON.stringify(c.viewport));
     assert.equal(m.touch, false, 'touch buttons without a touch screen');
     assert.deepEqual(m.scroll.slice(1), [0, 0, 1]);
     expectNoProblems(page);

@@ -1,7 +1,7 @@
 // The pace in the page: at any speed, and with pauses and steps in the middle of a maze's growth
-// and of its trace, the picture at the end of each stage equals the memory backend's; keys typed
-// while paused wait their turn; a paused page schedules nothing; and at twice the normal pace the
-// maze is drawn at 40,000 calls a second.
+// and of its trace, the picture at the end of each stage equals the memory backend's; the slowest
+// speed, kept for a new start, is slow indeed; keys typed while paused wait their turn; a paused
+// page schedules nothing; and at twice the normal pace the maze is drawn at 40,000 calls a second.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -25,6 +25,7 @@ import {
   recordWakes,
   referenceFor,
   scheduledOver,
+  setSpeed,
   settled,
   setUpPages,
   until,
@@ -34,20 +35,22 @@ const shared = setUpPages();
 
 const calls = (page) => page.evaluate(() => window.pageState.drawingCalls);
 
-// Plays names on sinuaro with seed ticks, first choosing the speed in the page's select; checks
-// every stage and returns how long each stage's drawing took, on the page's clock.
-async function playAtSpeed(ticks, names, quarters) {
-  const expected = referenceFor('sinuaro', ticks, names);
-  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks });
+// Plays names on program with seed ticks, first choosing the speed (pace => speed) on the page's
+// slider; checks every stage and returns how long each stage's drawing took, on the page's clock,
+// and the rate of the speed.
+async function playAtSpeed(program, ticks, names, chosen) {
+  const expected = referenceFor(program, ticks, names);
+  const page = await openPage(shared.browser, `${shared.origin}/${program}.html`, { ticks });
   const pace = await paceOf(page);
+  const speed = chosen(pace);
   await settled(page);
-  await page.select('#speed', String(quarters));
+  await setSpeed(page, speed);
   const took = [];
   for (let i = 0; i < names.length; ++i) {
     await expectPicture(
       page,
       expected.stages[i],
-      `speed ${quarters}, stage ${i} (before ${names[i]})`,
+      `${program} at speed ${speed}, stage ${i} (before ${names[i]})`,
     );
     const began = await page.evaluate(() => [performance.now(), window.pageState.drawingCalls]);
     await pressKey(page, names[i]);
@@ -56,33 +59,77 @@ async function playAtSpeed(ticks, names, quarters) {
     took.push({ ms: ended[0] - began[0], calls: ended[1] - began[1] });
   }
   if (expected.exitCode === null)
-    await expectPicture(page, expected.stages[names.length], `speed ${quarters}, last stage`);
+    await expectPicture(
+      page,
+      expected.stages[names.length],
+      `${program} at speed ${speed}, last stage`,
+    );
   expectNoProblems(page);
   await page.close();
-  return { took, rate: drawingCallsPerSecond(pace, quarters) };
+  return { took, rate: drawingCallsPerSecond(pace, speed) };
 }
 
-test('at a quarter, the normal and eight times the pace, every stage is the same picture', async () => {
-  // Seed 7: mazes of some 1,000 and 6,000 drawing calls, their walks and traces.
-  const names = ['esc', 'space', 'x', 'right', 'down', 'esc', 'x', 'space', 'right', 'esc', 'x'];
-  for (const quarters of [1, 4, 32]) {
-    const { took, rate } = await playAtSpeed(7, names, quarters);
-    if (quarters === 1) {
-      // However fast the machine, a quarter of the pace takes its time: 5,000 calls a second.
+test('at the slowest, the normal and eight times the pace, every stage is the same picture', async () => {
+  // sinuaro with seed 7: mazes of some 1,000 and 6,000 drawing calls, their walks and traces; at
+  // the slowest, some 20 calls a second, orbilan's tour and next round, some 50 calls each.
+  const maze = ['esc', 'space', 'x', 'right', 'down', 'esc', 'x', 'space', 'right', 'esc', 'x'];
+  const cases = [
+    {
+      program: 'orbilan',
+      ticks: 20261212,
+      names: ['space', 'x'],
+      speed: (p) => p.slowest,
+      timed: true,
+    },
+    { program: 'sinuaro', ticks: 7, names: maze, speed: (p) => p.normal },
+    { program: 'sinuaro', ticks: 7, names: maze, speed: (p) => p.fastest },
+  ];
+  for (const c of cases) {
+    const { took, rate } = await playAtSpeed(c.program, c.ticks, c.names, c.speed);
+    if (c.timed) {
+      // However fast the machine, the slowest speed takes its time: each call after a stage's
+      // first waits for its share of the second.
       const longest = took.reduce((a, b) => (b.calls > a.calls ? b : a));
       assert.ok(
-        longest.ms >= (longest.calls / rate) * 1000 * 0.9,
+        longest.ms >= ((longest.calls - 1) / rate) * 1000 * 0.9,
         `${longest.calls} calls in ${longest.ms} ms`,
       );
     }
   }
 });
 
+test('the slowest speed, kept for a new start: the first maze is still growing 3 s after it began', async () => {
+  const page = await openPage(shared.browser, `${shared.origin}/sinuaro.html`, { ticks: 7 });
+  const pace = await paceOf(page);
+  await setSpeed(page, pace.slowest);
+  await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+  // A lower bound: a slower machine only draws less in the time.
+  await page.waitForFunction(
+    () =>
+      window.pageState &&
+      window.pageState.firstPictureAt !== null &&
+      performance.now() - window.pageState.firstPictureAt >= 3000,
+    { timeout: 60000, polling: 100 },
+  );
+  const now = await page.evaluate(() => ({
+    speed: window.pageState.speed,
+    waiting: window.pageState.waiting,
+    calls: window.pageState.drawingCalls,
+  }));
+  assert.equal(now.speed, pace.slowest, 'the speed was not kept');
+  assert.equal(now.waiting, false, `the maze was grown after ${now.calls} calls`);
+  // Then at the fastest, the same maze.
+  await setSpeed(page, pace.fastest);
+  await expectPicture(page, referenceFor('sinuaro', 7, []).stages[0], 'the first maze');
+  expectNoProblems(page);
+  await page.close();
+});
+
 // Pauses with the control, then takes steps, checking that each lets one display frame's drawing
 // at the speed through and no more, and that the picture stays still in between.
-async function stepThrough(page, quarters) {
+async function stepThrough(page, speed) {
   const pace = await paceOf(page);
-  await page.select('#speed', String(quarters));
+  await setSpeed(page, speed);
   await held(page);
   const before = [await calls(page), await canvasDigest(page)];
   await page.click('#step');
@@ -90,8 +137,8 @@ async function stepThrough(page, quarters) {
   const after = [await calls(page), await canvasDigest(page)];
   const drawn = after[0] - before[0];
   assert.ok(
-    drawn > 0 && drawn <= frameCalls(pace, quarters),
-    `a step at ${quarters} quarters drew ${drawn} calls`,
+    drawn > 0 && drawn <= frameCalls(pace, speed),
+    `a step at speed ${speed} drew ${drawn} calls`,
   );
   assert.notEqual(after[1], before[1], 'a step changed nothing on the canvas');
   // Held: no more calls, the same picture, over several animation frames.
@@ -118,10 +165,11 @@ test('pauses and steps in the middle of a growth and of a trace leave every stag
   });
 
   // The growth: paused with the mouse a few thousand calls in, stepped at three speeds, resumed.
+  const pace = await paceOf(page);
   await playIntoGrowth(page, { expected, drawn: 3000 });
   await page.click('#pause');
-  for (const quarters of [4, 32, 1]) await stepThrough(page, quarters);
-  await page.select('#speed', '4');
+  for (const speed of [pace.normal, pace.fastest, pace.slowest]) await stepThrough(page, speed);
+  await setSpeed(page, pace.normal);
   await page.click('#pause');
   await expectPicture(page, expected.stages[3], 'the maze grown after pauses and steps');
 
@@ -130,8 +178,8 @@ test('pauses and steps in the middle of a growth and of a trace leave every stag
   await pressKey(page, 'esc');
   await until(page, (s, n) => s.drawingCalls >= n, start + 3000);
   await press(page, 'Pause');
-  await stepThrough(page, 4);
-  await stepThrough(page, 8);
+  await stepThrough(page, pace.normal);
+  await stepThrough(page, pace.normal + 1);
   await press(page, 'Pause');
   await until(page, (s, n) => s.drawingCalls >= n, start + 10000);
   await press(page, 'Pause');
@@ -189,7 +237,7 @@ test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 
   });
   const pace = await paceOf(page);
   await settled(page);
-  await page.select('#speed', String(2 * pace.normal));
+  await setSpeed(page, pace.normal + 1);
   const stretches = [];
   // The second maze's growth and its trace, each over 20,000 calls, half a second at this pace.
   for (const key of ['Escape', 'Space', 'x', 'Escape']) {
@@ -213,7 +261,7 @@ test('at twice the normal pace a maze is drawn at 40,000 calls a second, within 
     count += points;
   }
   const rate = weighted / count;
-  const goal = drawingCallsPerSecond(pace, 2 * pace.normal);
+  const goal = drawingCallsPerSecond(pace, pace.normal + 1);
   assert.ok(Math.abs(rate / goal - 1) <= 0.02, `${Math.round(rate)} calls a second, not ${goal}`);
   expectNoProblems(page);
   await page.close();

@@ -27,7 +27,7 @@ async function expectEnded(page) {
     notice: !document.getElementById('ended').hidden,
     text: document.getElementById('ended').innerText,
     focused: document.activeElement.textContent,
-    controls: [...document.querySelectorAll('#controls button, #controls select')]
+    controls: [...document.querySelectorAll('#controls button, #controls input')]
       .filter((c) => !c.disabled)
       .map((c) => c.id),
   }));

@@ -1,9 +1,10 @@
 // The page's side of the browser backend (web_backend.cpp), put in front of each program's
 // JavaScript: the picture at a whole-number scale, one animation frame per burst of changes that
-// puts only the rectangles that changed (the program converts them), keys and touch buttons into
-// keys, the pace controls, full screen, and the ended notice. While the program waits for a key
-// or the drawing is paused, the page schedules nothing: no timer, no animation frame. It knows no
-// size, layout, modifier bit or pace of the program's but what the backend hands it at open.
+// puts only the rectangles that changed (the program converts them), keys, touch buttons and a
+// tap on the picture into keys, the pace controls, full screen, and the ended notice. While the
+// program waits for a key or the drawing is paused, the page schedules nothing: no timer, no
+// animation frame. It knows no size, layout, modifier bit or pace of the program's but what the
+// backend hands it at open.
 Module.platformPage = (() => {
   // The page's own state: whether the program waits in ReadKey or for the pace, whether a frame is
   // due, the pace in use, the layout, and a few counts kept for the tests and figures.
@@ -13,7 +14,7 @@ Module.platformPage = (() => {
     framePending: false,
     ended: false,
     paused: false,
-    quarters: null, // the speed in quarters of the normal pace, once the program runs
+    speed: null, // the speed, a power of two of the normal pace, once the program runs
     scale: null, // screen pixels a picture pixel, across
     layout: null,
     frames: 0,
@@ -29,7 +30,8 @@ Module.platformPage = (() => {
   const touch = $('touch');
   const pauseButton = $('pause');
   const stepButton = $('step');
-  const speedSelect = $('speed');
+  const speedInput = $('speed');
+  const speedShown = $('speed-name');
   const fullScreenButton = $('fullscreen');
   const statusLine = $('status');
 
@@ -43,23 +45,21 @@ Module.platformPage = (() => {
 
   // --- Layout ---------------------------------------------------------------------------------
 
-  // Pictures narrower than this have only icons in the bar under them.
-  const COMPACT_BELOW = 640;
-
   // The grid's spacing, set in page.css alone and read here once: --gap, the grid's padding and
-  // the space between its cells; --side, the side layout's margins, and --side-gap, the space
-  // between them and the picture.
+  // the space between its cells; --side-least, the least width of the side layouts' margins (they
+  // widen to --side where there is room), and --side-gap, the space between them and the picture.
   const spacing = (() => {
     const style = getComputedStyle(document.documentElement);
     const px = (name) => parseFloat(style.getPropertyValue(name));
-    return { gap: px('--gap'), side: px('--side'), sideGap: px('--side-gap') };
+    return { gap: px('--gap'), sideLeast: px('--side-least'), sideGap: px('--side-gap') };
   })();
 
   // The picture's size for a room of roomWidth x roomHeight CSS pixels. Where the room holds it at
   // 800 x 600 or more: the largest whole multiple that fits, in CSS pixels on a screen with a
   // whole number of screen pixels to the CSS pixel (1, 2, 3), and in screen pixels on one with a
   // fraction (1.25, 1.5, a zoomed page), where no CSS multiple could be sharp. In a smaller room,
-  // as on a phone, as large as fits. scale: screen pixels a picture pixel, across.
+  // as on a phone, as large as fits. scale: screen pixels a picture pixel, across; whole: whether
+  // it is a whole multiple.
   function pictureSize(roomWidth, roomHeight) {
     const width = layout ? layout.width : canvas.width;
     const height = layout ? layout.height : canvas.height;
@@ -74,7 +74,12 @@ Module.platformPage = (() => {
             Math.min((roomWidth * ratio) / unit / width, (roomHeight * ratio) / unit / height),
           ),
         );
-      return { width: (whole * width) / ratio, height: (whole * height) / ratio, scale: whole };
+      return {
+        width: (whole * width) / ratio,
+        height: (whole * height) / ratio,
+        scale: whole,
+        whole: true,
+      };
     }
     const fit = Math.max(0.1, Math.min(roomWidth / width, roomHeight / height));
     const across = Math.floor(width * fit * ratio);
@@ -82,6 +87,7 @@ Module.platformPage = (() => {
       width: across / ratio,
       height: (across * height) / width / ratio,
       scale: across / width,
+      whole: false,
     };
   }
 
@@ -90,19 +96,32 @@ Module.platformPage = (() => {
   }
 
   // Chooses where the title, help, controls and touch buttons go and the picture's size, from the
-  // window's size: whichever of the layouts page.css offers shows the largest picture, the first
-  // of them on a tie. Title and help go beside the picture where its margins have room, else above
-  // and below it; the controls beside it only where the bar under it would cost it its scale.
+  // window's size: whichever of the layouts page.css offers shows the largest picture, a whole
+  // multiple before any other (betterLayout). Title and help go beside the picture where its
+  // margins have room, else above and below it; the controls beside it only where the bar under it
+  // would cost it its scale; and all of them in one column right of the picture where there is no
+  // room for a margin each side.
   function fitLayout() {
     const body = document.body;
     // Not destructured: the optimiser of Debian's emscripten drops a destructuring declaration.
     const gap = spacing.gap;
-    const side = spacing.side;
+    const sideLeast = spacing.sideLeast;
     const sideGap = spacing.sideGap;
     const full = Boolean(document.fullscreenElement);
+    body.classList.toggle('fullscreen', full);
+    // The window first: a phone's browser widens it for a page wider than the screen, as the one
+    // measured below may be.
     const viewWidth = document.documentElement.clientWidth;
     const viewHeight = window.innerHeight;
+    // Measured in the stack layout, whatever the layout in use, so that the choice does not depend
+    // on the last one: the title and the bar as rows, the touch buttons under the picture; and the
+    // bar's width with the controls' names, at their own widths, the status line left out.
+    body.dataset.layout = 'stack';
+    body.classList.remove('compact');
+    body.classList.add('measuring');
     const bar = controls.offsetHeight;
+    const barWidth = controls.offsetWidth;
+    body.classList.remove('measuring');
     const head = full ? 0 : $('head').offsetHeight + gap;
     // Each layout's room for the picture: the window less the grid's padding (a gap each side), the
     // gaps between its cells and the picture's neighbours, as page.css's grids place them.
@@ -119,8 +138,8 @@ Module.platformPage = (() => {
         room: [viewWidth - 2 * gap, viewHeight - head - bar - touch.offsetHeight - 4 * gap],
       });
     } else {
+      const across = viewWidth - 2 * gap - 2 * (sideLeast + sideGap);
       if (!full) {
-        const across = viewWidth - 2 * gap - 2 * (side + sideGap);
         candidates.push({ name: 'side', room: [across, viewHeight - bar - 3 * gap] });
         candidates.push({ name: 'side bar-beside', room: [across, viewHeight - 2 * gap] });
       }
@@ -128,24 +147,40 @@ Module.platformPage = (() => {
         name: 'stack',
         room: [viewWidth - 2 * gap, viewHeight - head - bar - 3 * gap],
       });
+      if (!full) {
+        candidates.push({
+          name: 'side bar-beside one-side',
+          room: [viewWidth - 2 * gap - sideGap - sideLeast, viewHeight - 2 * gap],
+        });
+      }
     }
     let best = null;
     for (const c of candidates) {
       c.size = pictureSize(Math.max(0, c.room[0]), Math.max(0, c.room[1]));
-      // Equal sizes: the first candidate wins, the help beside the picture where it has room.
-      if (best === null || c.size.width > best.size.width + 0.5) best = c;
+      // Icons alone where the bar under the picture would not hold the names.
+      c.compact = !c.name.includes('bar-beside') && c.size.width < barWidth - 0.5;
+      if (best === null || betterLayout(c, best)) best = c;
     }
     body.dataset.layout = best.name;
-    body.classList.toggle('fullscreen', full);
     // Below one screen pixel a picture pixel, sampling would drop whole lines of the picture.
     body.classList.toggle('smooth', best.size.scale < 1);
-    body.classList.toggle('compact', best.size.width < COMPACT_BELOW);
+    body.classList.toggle('compact', best.compact);
     // The help starts open where it has a column of its own.
     if (state.layout === null) $('help').open = best.name.startsWith('side');
     body.style.setProperty('--picture-width', `${best.size.width}px`);
     body.style.setProperty('--picture-height', `${best.size.height}px`);
     state.scale = best.size.scale;
     state.layout = best.name;
+  }
+
+  // Whether layout a is to be chosen over b, found before it. A sharp picture before a larger one
+  // that is not: at 1.25 screen pixels a CSS pixel, 800 x 600 screen pixels rather than a picture
+  // a little wider whose pixels are not all as wide. Equal sizes: the controls with their names
+  // before icons alone, then b, the help beside the picture where it has room.
+  function betterLayout(a, b) {
+    if (a.size.whole !== b.size.whole) return a.size.whole;
+    if (Math.abs(a.size.width - b.size.width) > 0.5) return a.size.width > b.size.width;
+    return b.compact && !a.compact;
   }
 
   // Device pixel ratio changes (another screen, zoom) as a media query that fires once.
@@ -190,10 +225,17 @@ Module.platformPage = (() => {
   function keptByControl(target, key) {
     if (key === 'Tab') return true;
     if (!(target instanceof Element) || target === canvas) return false;
-    if (target.matches('select')) {
-      return ['Enter', ' ', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown'].includes(
-        key,
-      );
+    if (target.matches('input[type="range"]')) {
+      return [
+        'ArrowLeft',
+        'ArrowRight',
+        'ArrowUp',
+        'ArrowDown',
+        'Home',
+        'End',
+        'PageUp',
+        'PageDown',
+      ].includes(key);
     }
     if (target.matches('button, summary, a[href]')) return key === 'Enter' || key === ' ';
     return false;
@@ -273,26 +315,26 @@ Module.platformPage = (() => {
 
   // --- Pace -----------------------------------------------------------------------------------
 
-  function speedName(quarters) {
-    const factor = quarters / layout.pace.normal;
-    if (factor === 0.25) return '¼×';
-    if (factor === 0.5) return '½×';
-    return `${factor}×`;
+  // Where the speed chosen last in this tab is kept for a new start.
+  const KEPT_SPEED = 'pace-speed';
+
+  // A speed as people write it: "1/16 ×", "1 ×", "8 ×".
+  function speedText(speed) {
+    return speed < 0 ? `1/${1 << -speed} ×` : `${1 << speed} ×`;
   }
 
+  // The pace on the controls: the pause button's name (page.css shows its label), the speed.
   function showPace() {
     const paused = state.paused;
-    pauseButton.querySelector('.label').textContent = paused ? 'Resume' : 'Pause';
     pauseButton.setAttribute('aria-label', paused ? 'Resume' : 'Pause');
-    pauseButton.classList.toggle('paused', paused);
     document.body.classList.toggle('paused', paused);
-    if (state.quarters !== null) speedSelect.value = String(state.quarters);
-    let text = 'ended';
-    if (!state.ended)
-      text = paused
-        ? `paused at ${speedName(state.quarters)}`
-        : `running at ${speedName(state.quarters)}`;
-    statusLine.textContent = text;
+    if (state.speed !== null) {
+      const text = speedText(state.speed);
+      speedInput.value = String(state.speed);
+      speedInput.setAttribute('aria-valuetext', text);
+      speedShown.querySelector('.shown').textContent = text;
+    }
+    statusLine.textContent = state.ended ? 'ended' : paused ? 'paused' : 'running';
   }
 
   // Wakes the drawing when it waits for the pace, so that it looks at the pace again.
@@ -304,22 +346,22 @@ Module.platformPage = (() => {
     wake();
   }
 
-  function setPace(quarters, paused) {
+  function setPace(speed, paused) {
     if (layout === null || state.ended) return;
-    state.quarters = quarters;
+    state.speed = speed;
     state.paused = paused;
     try {
-      sessionStorage.setItem('pace-quarters', String(quarters));
+      sessionStorage.setItem(KEPT_SPEED, String(speed));
     } catch {
       // No storage (a private window's limits): the speed is not kept for a new start.
     }
-    _webSetPace(quarters, paused ? 1 : 0);
+    _webSetPace(speed, paused ? 1 : 0);
     paceChangedNow();
     showPace();
   }
 
   function setPaused(paused) {
-    setPace(state.quarters, paused);
+    setPace(state.speed, paused);
   }
 
   // One display frame's drawing, from running or paused alike; the drawing is paused after it.
@@ -339,10 +381,10 @@ Module.platformPage = (() => {
       step();
       backToPicture();
     });
-    speedSelect.addEventListener('change', () => {
-      setPace(Number(speedSelect.value), state.paused);
-      backToPicture();
-    });
+    // The speed follows the slider as it is dragged; let go, or moved by a key, the keys go back
+    // to the picture.
+    speedInput.addEventListener('input', () => setPace(Number(speedInput.value), state.paused));
+    speedInput.addEventListener('change', backToPicture);
     fullScreenButton.addEventListener('click', () => {
       toggleFullScreen();
       backToPicture();
@@ -372,13 +414,9 @@ Module.platformPage = (() => {
     }
   }
 
+  // The button is a toggle, pressed in full screen; page.css shows its icon from fitLayout's class.
   function onFullScreenChange() {
-    const full = Boolean(document.fullscreenElement);
-    fullScreenButton.querySelector('.label').textContent = full
-      ? 'Leave full screen'
-      : 'Full screen';
-    fullScreenButton.setAttribute('aria-label', full ? 'Leave full screen' : 'Full screen');
-    fullScreenButton.classList.toggle('on', full);
+    fullScreenButton.setAttribute('aria-pressed', String(Boolean(document.fullscreenElement)));
     fitLayout();
   }
 
@@ -445,7 +483,12 @@ Module.platformPage = (() => {
   document.addEventListener('fullscreenchange', onFullScreenChange);
   watchPixelRatio();
   window.addEventListener('keydown', onKeyDown);
-  canvas.addEventListener('pointerdown', () => canvas.focus({ preventScroll: true }));
+  // A touch on the picture is Space, through the keys' own way in; a click only gives it the keys.
+  canvas.addEventListener('pointerdown', (event) => {
+    canvas.focus({ preventScroll: true });
+    if (event.pointerType === 'touch' || event.pointerType === 'pen')
+      queueKey(' ', 0, event.timeStamp);
+  });
   // A canvas whose memory the browser took back (a long-hidden tab) gets the whole picture again.
   canvas.addEventListener('contextrestored', () => context.putImageData(pictureImage(), 0, 0));
   // The page works offline from its second visit on. The service worker fetches every file of the
@@ -475,10 +518,9 @@ Module.platformPage = (() => {
   return {
     open(handed) {
       layout = handed;
-      // The page lays out the canvas's own size before the program runs; a different one here
-      // means laying it out again.
-      const resized = canvas.width !== layout.width || canvas.height !== layout.height;
-      if (resized) {
+      // The page lays out the canvas's own size before the program runs; a different one, or
+      // the speeds' names below, mean laying it out again.
+      if (canvas.width !== layout.width || canvas.height !== layout.height) {
         canvas.width = layout.width;
         canvas.height = layout.height;
       }
@@ -489,21 +531,28 @@ Module.platformPage = (() => {
         x2: layout.rectX2,
         y2: layout.rectY2,
       });
-      // The speeds on offer, from a quarter of the normal pace (1) to the fastest, each twice the
-      // last; the one chosen last in this tab is kept for a new start.
-      const speeds = [];
-      for (let q = 1; q <= layout.pace.fastest; q *= 2) speeds.push(q);
-      speedSelect.textContent = '';
-      for (const q of speeds) speedSelect.add(new Option(speedName(q), String(q)));
-      let kept = null;
+      // The speeds on offer, each twice the last, from the slowest to the fastest. The longest
+      // name holds the room of the one shown, so that nothing moves as the speed changes.
+      const pace = layout.pace;
+      speedInput.min = String(pace.slowest);
+      speedInput.max = String(pace.fastest);
+      let widest = '';
+      for (let speed = pace.slowest; speed <= pace.fastest; ++speed) {
+        if (speedText(speed).length > widest.length) widest = speedText(speed);
+      }
+      speedShown.querySelector('.widest').textContent = widest;
+      // The speed chosen last in this tab, unless it is none of these (kept by another version).
+      let kept = NaN;
       try {
-        kept = Number(sessionStorage.getItem('pace-quarters'));
+        const text = sessionStorage.getItem(KEPT_SPEED);
+        if (text !== null) kept = Number(text);
       } catch {
         // No storage: the normal pace.
       }
-      for (const control of controls.querySelectorAll('button, select')) control.disabled = false;
-      setPace(speeds.includes(kept) ? kept : layout.pace.normal, false);
-      if (resized) fitLayout();
+      const known = Number.isInteger(kept) && kept >= pace.slowest && kept <= pace.fastest;
+      for (const control of controls.querySelectorAll('button, input')) control.disabled = false;
+      setPace(known ? kept : pace.normal, false);
+      fitLayout();
     },
 
     close() {
@@ -511,7 +560,7 @@ Module.platformPage = (() => {
       paceChangedNow();
       window.removeEventListener('keydown', onKeyDown);
       hideTouchButtons();
-      for (const control of controls.querySelectorAll('button:not(.again), select'))
+      for (const control of controls.querySelectorAll('button:not(.again), input'))
         control.disabled = true;
       showPace();
       $('ended').hidden = false;

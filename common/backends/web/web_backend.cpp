@@ -32,13 +32,13 @@ uint32_t paletteWords[PALETTE_SIZE];
 
 // The page's side of each operation, in page.js. pageOpen hands the page, with the addresses,
 // every size and layout it reads out of memory (the picture, the change rectangles, the key
-// buffer), the modifier bits the key translation reads, and the pace (its normal and fastest
-// speeds, the normal rate and the display frame), so that the page copies none of them.
+// buffer), the modifier bits the key translation reads, and the pace (its slowest, normal and
+// fastest speeds, the normal rate and the display frame), so that the page copies none of them.
 EM_JS(void, pageOpen,
       (const char *title, const uint32_t *picture, int width, int height, char *keyBuffer,
        int keyBufferSize, const DirtyRect *rects, int rectSize, int rectX1, int rectY1, int rectX2,
-       int rectY2, int shift, int ctrl, int alt, int system, int paceNormal, int paceFastest,
-       int paceRate, int frameTime),
+       int rectY2, int shift, int ctrl, int alt, int system, int paceSlowest, int paceNormal,
+       int paceFastest, int paceRate, int frameTime),
       {
         Module.platformPage.open({
           title : UTF8ToString(title),
@@ -54,7 +54,13 @@ EM_JS(void, pageOpen,
           rectX2,
           rectY2,
           modifiers : {shift, ctrl, alt, system},
-          pace : {normal : paceNormal, fastest : paceFastest, rate : paceRate, frameTime}
+          pace : {
+            slowest : paceSlowest,
+            normal : paceNormal,
+            fastest : paceFastest,
+            rate : paceRate,
+            frameTime
+          }
         });
       });
 EM_JS(void, pageClose, (), { Module.platformPage.close(); });
@@ -118,8 +124,8 @@ void backendOpen(const char *title) {
   pageOpen(title, &picture[0][0], CANVAS_WIDTH, CANVAS_HEIGHT, keyText, int(sizeof keyText),
            changes.rects, int(sizeof(DirtyRect)), int(offsetof(DirtyRect, x1)),
            int(offsetof(DirtyRect, y1)), int(offsetof(DirtyRect, x2)), int(offsetof(DirtyRect, y2)),
-           MODIFIER_SHIFT, MODIFIER_CTRL, MODIFIER_ALT, MODIFIER_SYSTEM, PACE_NORMAL, PACE_FASTEST,
-           DRAWING_CALLS_PER_SECOND, int(FRAME_TIME));
+           MODIFIER_SHIFT, MODIFIER_CTRL, MODIFIER_ALT, MODIFIER_SYSTEM, PACE_SLOWEST, PACE_NORMAL,
+           PACE_FASTEST, DRAWING_CALLS_PER_SECOND, int(FRAME_TIME));
 }
 
 void backendClose() {
