@@ -7,8 +7,8 @@
 // Prints "ready" once the picture is drawn, then each code read; after the codes of "end" it
 // closes the window, prints "closed" and exits with 0. With --pace it first draws LINES lines,
 // prints "drew LINES in MS ms", waits for one key and does the same again, before echoing. With
-// --reopen it closes the window after drawing the picture and opens a second one, drawing
-// nothing on it, before "ready".
+// --reopen it reads one key in the first window, echoes it, closes the window and opens a second
+// one, drawing nothing on it, and prints "ready" again.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,12 +52,15 @@ int main(int argc, char **argv) {
   int16_t driver = 3, mode = 6;
   InitGraph(driver, mode, title);
   drawProbePicture();
-  if (reopen) {
-    CloseGraph();
-    InitGraph(driver, mode, title);
-  }
   std::printf("ready\n");
   std::fflush(stdout);
+  if (reopen) {
+    std::printf("%d\n", ReadKey());
+    CloseGraph();
+    InitGraph(driver, mode, title);
+    std::printf("ready\n");
+    std::fflush(stdout);
+  }
   if (paceLines > 0) {
     drawTimed(paceLines);
     std::printf("%d\n", ReadKey());

@@ -132,10 +132,35 @@ class PlatformWindow(ProbeCase):
         # The first window's area starts black from static storage; a window opened after
         # CloseGraph must not show what the first one had drawn.
         probe, wid = self.start_probe("--reopen")
+        self.assert_picture(wid, "first")
+        wid = self.reopen(probe, wid, "space", "32", probe.argv[2])
         shown, shot = xshot.wait_for_picture(wid, xshot.black_picture())
         if not shown:
             self.fail(xshot.explain_mismatch(shot, xshot.black_picture(), "reopened"))
         self.end_probe(probe, wid)
+
+    def test_wheel_gives_no_code_and_the_next_window_says_the_speed(self):
+        # The wheel sets the speed of the drawing, which outlives the window: a window opened
+        # after CloseGraph says it in its title from the start, and its wheel goes on from there.
+        probe, wid = self.start_probe("--reopen")
+        title = probe.argv[2]
+        for notches, added in ((-2, " (1/4\u00d7)"), (1, " (1/2\u00d7)")):
+            xshot.turn_wheel(wid, notches)
+            self.assert_title(wid, title + added)
+        # The first code after the wheel's notches is x's.
+        wid = self.reopen(probe, wid, "x", "120", title + " (1/2\u00d7)")
+        xshot.turn_wheel(wid, 1)
+        self.assert_title(wid, title)
+        self.end_probe(probe, wid)
+
+    def reopen(self, probe, wid, key, code, title):
+        """Types the key the probe started with --reopen reads in its first window, which must
+        give code, and returns the second window once it is titled title."""
+        xshot.send_keys(wid, [key])
+        self.assertEqual(probe.read_lines(2), [code, "ready"], probe.stderr())
+        second = xshot.find_window(title, probe.pid)
+        self.assertIsNotNone(second, f"no window titled {title!r} after the first closed")
+        return second
 
     def test_picture_survives_minimising_and_covering(self):
         probe, wid = self.start_probe()

@@ -1,10 +1,10 @@
 """End-to-end tests of the window on a large, high-DPI screen: the window at the desktop's scale,
-full screen with F11, and the pause with Pause. Each test has an X server of its own (Xvfb,
-3840 x 2160) with openbox, whose margins leave a work area 1815 pixels high, and `Xft.dpi: 192`
-merged into its X resources, as a desktop at 200 % has. The programs run with a fixed tick count
-(orbilan_fixed_ticks, sinuaro_fixed_ticks, which take it from TEST_TICKS), so every picture is
-compared, scaled, with the memory backend's for the same seed and keys (web_reference_orbilan,
-web_reference_sinuaro).
+full screen with F11, the pause with Pause and the speed with the mouse wheel. Each test has an X
+server of its own (Xvfb, 3840 x 2160) with openbox, whose margins leave a work area 1815 pixels
+high, and `Xft.dpi: 192` merged into its X resources, as a desktop at 200 % has. The programs run
+with a fixed tick count (orbilan_fixed_ticks, sinuaro_fixed_ticks, which take it from TEST_TICKS),
+so every picture is compared, scaled, with the memory backend's for the same seed and keys
+(web_reference_orbilan, web_reference_sinuaro).
 
 Run one test as `screens_test.py Pause.test_pause_stops_a_growth_and_keeps_the_keys`; the
 environment names the programs (ORBILAN_FIXED_TICKS, SINUARO_FIXED_TICKS, REFERENCE_ORBILAN,
@@ -20,6 +20,7 @@ import unittest
 
 import desktop_test
 import platform_test
+import sinuaro_test
 import xshot
 
 FIXED_TICKS = {"ORBILAN": os.environ.get("ORBILAN_FIXED_TICKS", "orbilan_fixed_ticks"),
@@ -290,6 +291,42 @@ class Pause(ScreenCase):
                                    xshot.scaled(stages[3], 2))
         # The maze as an unpaused run grows it, and the disc where the keys take it in turn.
         self.assert_shows(shot, xshot.scaled(stages[3 + len(moves)], 2), "after-the-pause")
+
+
+class Wheel(ScreenCase):
+
+    def test_wheel_sets_the_speed_the_title_says_and_gives_no_key(self):
+        # Each program waits where any key would show: sinuaro after the trace and the read
+        # after it, where a key starts a new round; orbilan with the cities, where a key draws
+        # their tour.
+        steps = {"SINUARO": xshot.SPEED_STEPS,
+                 "ORBILAN": [(-1, " (1/2\u00d7)"), (2, " (2\u00d7)"), (-1, "")]}
+        for title, keys in (("SINUARO", ["Escape", "space"]), ("ORBILAN", [])):
+            with self.subTest(title):
+                stages = reference(title, keys + ["space"])
+                program, wid = self.start_fixed(title)
+                self.settle(program, wid)
+                for key in keys:
+                    self.keys(program, wid, key)
+                self.wheel_while_waiting(program, wid, title, steps[title])
+                # The key it still waits for: the second maze, or the tour.
+                self.assert_shows(self.keys(program, wid, "space"),
+                                  xshot.scaled(stages[len(keys) + 1], 2), f"{title}-after")
+                program.end()
+
+    def test_a_growth_at_1_64_draws_no_faster_than_a_sixteenth_and_the_same_maze(self):
+        keys = ["Escape", "space", "space"]
+        stages = reference("SINUARO", keys)
+        grown = xshot.scaled(stages[3], 2)
+        read = sinuaro_test.lattice(stages[3])
+        program, wid = self.start_fixed("SINUARO")
+        self.settle(program, wid)
+        for key in keys[:2]:
+            self.keys(program, wid, key)
+        # Cell size 5: the grid's 311 lines and then the walls, over 21,000 calls in all.
+        shot = self.slow_growth(program, wid, "SINUARO", "space",
+                                lambda shot: sinuaro_test.calls_drawn(shot, read, 2), 500, grown)
+        self.assert_shows(shot, grown, "grown")
 
 
 if __name__ == "__main__":

@@ -55,6 +55,32 @@ def lattice(shot):
     return None
 
 
+def calls_drawn(shot, read, scale=1):
+    """The fewest drawing calls that can have left the picture of a maze growing on the lattice
+    read, (size, right, bottom) as lattice() reads it off the grown maze, with the window at
+    scale. A grid line is drawn whole by one call, and a wall is erased by one call, one segment
+    between two crossings a call, its crossings left red; nothing else draws while a maze grows.
+    So each line with a red segment counts one, and each black segment of such a line one more.
+    A line whose every segment is black counts as not drawn: never more than the calls made.
+    Only segments wholly in the window are looked at, by their middle pixel. None for a picture
+    with white in it, the discs of a walk or a trace: no growing maze's."""
+    if WHITE[1] in shot.rgb[1::3]:
+        return None
+    size, right, bottom = read
+    red, width = red_mask(shot), shot.width
+
+    def line(points):
+        middles = [red[y * scale * width + x * scale] for x, y in points]
+        return 1 + middles.count(0) if any(middles) else 0
+
+    half = size // 2
+    verticals = sum(line([(x, y + half) for y in range(0, bottom - size + 1, size)])
+                    for x in range(0, right + 1, size))
+    horizontals = sum(line([(x + half, y) for x in range(0, right - size + 1, size)])
+                      for y in range(0, bottom + 1, size))
+    return verticals + horizontals
+
+
 class MazePicture:
     """A maze as a screenshot shows it. Cells are (column, row), 1-based from the top left; a
     wall segment is red from end to end or black from end to end, never partly either. Raises

@@ -1,7 +1,7 @@
 """End-to-end tests of the Windows executables under Wine, in windows of a real window manager
-(openbox, started here when the display has none), driven by real key presses (XTest) and
-checked on screenshots, as the desktop tests check the native programs. The twins of orbilan
-and sinuaro that take their seed from TEST_TICKS show, stage by stage, the very pictures the
+(openbox, started here when the display has none), driven by real key presses and mouse wheel turns
+(XTest) and checked on screenshots, as the desktop tests check the native programs. The twins of
+orbilan and sinuaro that take their seed from TEST_TICKS show, stage by stage, the very pictures the
 memory backend draws for the same seed and keys, written by the page tests' reference programs,
 themselves built for Windows and run under Wine.
 
@@ -19,6 +19,7 @@ import sys
 import tempfile
 import unittest
 
+import sinuaro_test
 import xshot
 from desktop_test import alt_f4, close_box, setUpModule, tearDownModule  # noqa: F401
 
@@ -284,6 +285,34 @@ class WindowsPrograms(xshot.ProgramCase):
         shot = self.pause_a_growth(program, wid, "SINUARO", traced, "space", moves, expected[3])
         if shot != expected[6]:
             self.fail(xshot.explain_mismatch(shot, expected[6], "after-the-pause"))
+
+    def test_wheel_sets_the_speed_the_title_says_and_gives_no_key(self):
+        # After the trace and the read after it, where any key starts a new round; the wheel
+        # reaches the program as WM_MOUSEWHEEL, from X's wheel buttons.
+        expected, _ = reference(REFERENCE_SINUARO, ["27", "32", "32"])
+        program, wid = self.start(SINUARO_FIXED_TICKS, "SINUARO", TICKS)
+        self.settle(program, wid)
+        self.keys(program, wid, "Escape")
+        self.keys(program, wid, "space")
+        self.wheel_while_waiting(program, wid, "SINUARO")
+        # The key it still waits for starts the second round.
+        self.act(program, wid, press("space"))
+        self.assert_shows(wid, expected[3], "second-maze")
+
+    def test_a_growth_at_1_64_draws_no_faster_than_a_sixteenth_and_the_same_maze(self):
+        # With this seed the second maze has cell size 5: over 21,000 calls to grow.
+        ticks = 13
+        expected, _ = reference(REFERENCE_SINUARO, ["27", "32", "32"], ticks)
+        read = sinuaro_test.lattice(expected[3])
+        program, wid = self.start(SINUARO_FIXED_TICKS, "SINUARO", ticks)
+        self.settle(program, wid)
+        self.keys(program, wid, "Escape")
+        self.keys(program, wid, "space")
+        shot = self.slow_growth(program, wid, "SINUARO", "space",
+                                lambda shot: sinuaro_test.calls_drawn(shot, read), 500,
+                                expected[3])
+        if shot != expected[3]:
+            self.fail(xshot.explain_mismatch(shot, expected[3], "grown"))
 
     def test_frontier_overflow_closes_the_window_with_exit_code_1(self):
         program, wid = self.start(OVERFLOW_PROBE, "OVERFLOW PROBE")

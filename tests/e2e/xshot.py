@@ -1,8 +1,8 @@
 """The one helper of everything that drives the programs in real X windows: the window tests, the
 package test, the README's pictures and the benchmark. It starts an X server of its own (Xvfb),
 runs a program and reads its output, threads, CPU and memory, stops it, finds its window, types
-real keys through XTest, reads the window's picture back (XGetImage) and its DAMAGE events, and
-reads and writes PNG files.
+real keys and turns the mouse wheel through XTest, reads the window's picture (XGetImage), its
+title and its DAMAGE events back, and reads and writes PNG files.
 
 Python's standard library and Xlib through ctypes only: no image library and no X tools. It
 judges nothing a picture shows; the tests and the benchmark that import it do. Run as
@@ -27,6 +27,9 @@ import zlib
 
 # The name the window backend gives its thread.
 WINDOW_THREAD = "window"
+# The pace of the drawing at the normal speed, and the display frame, at most one present in each.
+DRAWING_CALLS_PER_SECOND = 20000
+FRAME_TIME = 1 / 60
 # Longer than any timed wait of a window thread with nothing left to do (it presents at most
 # every 16 ms): a program that stays blocked this long is waiting for something from outside.
 IDLE_AT_LEAST = 0.05
@@ -417,8 +420,13 @@ _PROTOTYPES = {
         ("XIconifyWindow", ctypes.c_int, [_D, _W, ctypes.c_int]),
         ("XKillClient", ctypes.c_int, [_D, ctypes.c_ulong]),
     ],
-    "libXtst.so.6": [("XTestFakeKeyEvent", ctypes.c_int,
-              [_D, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong])],
+    "libXtst.so.6": [
+        ("XTestFakeKeyEvent", ctypes.c_int, [_D, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]),
+        ("XTestFakeButtonEvent", ctypes.c_int,
+         [_D, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]),
+        ("XTestFakeMotionEvent", ctypes.c_int,
+         [_D, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]),
+    ],
     "libXdamage.so.1": [
         ("XDamageQueryExtension", ctypes.c_int,
          [_D, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]),
@@ -560,6 +568,20 @@ def _cardinals(c, window, name):
         _x.XFree(data)
 
 
+def _text(c, window, name):
+    """A text property (8-bit items) as its bytes; None when unset."""
+    kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    if _x.XGetWindowProperty(c.d, window, _atom(c, name), 0, 1024, 0, 0, ctypes.byref(kind),
+                             ctypes.byref(size), ctypes.byref(count), ctypes.byref(after),
+                             ctypes.byref(data)) != 0 or not data:
+        return None
+    try:
+        return ctypes.string_at(data, count.value) if size.value == 8 else None
+    finally:
+        _x.XFree(data)
+
+
 def _name(c, window):
     name = ctypes.c_void_p()
     if not _x.XFetchName(c.d, window, ctypes.byref(name)) or not name:
@@ -590,8 +612,13 @@ def _attributes(c, window):
 
 
 def _is_window(c, window, title, pid):
-    return _name(c, window) == title and (pid is None or
-                                           _cardinals(c, window, "_NET_WM_PID") == [pid])
+    """Whether the window is titled title (in WM_NAME, or in _NET_WM_NAME for titles beyond
+    ASCII, which WM_NAME may hold in another encoding) and belongs to pid, when given."""
+    if _name(c, window) != title:
+        utf8 = _text(c, window, "_NET_WM_NAME")
+        if utf8 is None or utf8.decode(errors="replace") != title:
+            return False
+    return pid is None or _cardinals(c, window, "_NET_WM_PID") == [pid]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -705,6 +732,15 @@ def size_hints(wid):
             (hints.max_width, hints.max_height) if hints.flags & P_MAX_SIZE else None)
 
 
+def title(wid):
+    """The window's title as a window manager shows it: _NET_WM_NAME, in UTF-8, which holds any
+    character, where the window has it, else WM_NAME (which a program may write in another
+    encoding for a title beyond ASCII); None when it has neither."""
+    c = connection()
+    utf8 = _text(c, wid, "_NET_WM_NAME")
+    return utf8.decode(errors="replace") if utf8 is not None else _name(c, wid)
+
+
 def window_manager_running():
     """Whether a window manager runs: the root names a check window, and that window exists (a
     window manager that was stopped may leave the name behind)."""
@@ -788,6 +824,25 @@ def send_keys(wid, keys, delay_ms=40):
     """Gives the window the focus and types keys into it (see press)."""
     focus(wid)
     press(keys, delay_ms)
+
+
+# X's buttons of a mouse wheel: a notch away from the user, and a notch towards.
+WHEEL_AWAY, WHEEL_TOWARDS = 4, 5
+
+
+def turn_wheel(wid, notches):
+    """Turns the mouse wheel over the middle of the window, as real events from the X server
+    (XTest): notches away from the user (up), or towards (down) when negative, each a press and
+    release of its button. The pointer is moved there first and stays; the window needs no
+    focus, as a wheel turns whatever lies under the pointer."""
+    c = connection()
+    x, y, width, height = geometry(wid)
+    _x.XTestFakeMotionEvent(c.d, _x.XDefaultScreen(c.d), x + width // 2, y + height // 2, 0)
+    button = WHEEL_AWAY if notches > 0 else WHEEL_TOWARDS
+    for _ in range(abs(notches)):
+        _x.XTestFakeButtonEvent(c.d, button, 1, 0)
+        _x.XTestFakeButtonEvent(c.d, button, 0, 0)
+    _x.XSync(c.d, 0)
 
 
 def key_down(key):
@@ -1004,6 +1059,15 @@ def serve_xvfb(size):
 # Tests of programs in windows
 
 
+# Wheel notches (away from the user when positive) or Pause, from the normal speed, and what the
+# window's title then adds to the program's name. A notch towards the user halves the speed, one
+# away doubles it, from 1/1024 to 8 times; beyond either end the speed stays there. Back at the
+# normal speed the title says nothing of it.
+SPEED_STEPS = [(-6, " (1/64\u00d7)"), ("Pause", " (1/64\u00d7) (paused)"),
+               (3, " (1/8\u00d7) (paused)"), ("Pause", " (1/8\u00d7)"), (3, ""),
+               (5, " (8\u00d7)"), (-3, ""), (-12, " (1/1024\u00d7)"), (10, "")]
+
+
 class ProgramCase(unittest.TestCase):
     """A test of real programs in windows: the display is held open for the whole test, and
     every program started with start_program() is stopped after it. The display is X's; a case
@@ -1101,6 +1165,83 @@ class ProgramCase(unittest.TestCase):
         self.send_keys(wid, ["Pause"])
         self.assertIsNotNone(self.find_window(title, program.pid, 30),
                              "the title is not given back")
+        return self.settle(program, wid, since)
+
+    def turn_wheel(self, wid, notches):
+        turn_wheel(wid, notches)
+
+    def title(self, wid):
+        return title(wid)
+
+    def assert_title(self, wid, wanted, timeout=30):
+        """Waits until the window's title is wanted; fails, saying which it has, when it is not
+        within timeout seconds."""
+        if not wait_until(lambda: self.title(wid) == wanted, timeout, 0.02):
+            self.fail(f"the title is {self.title(wid)!r}, not {wanted!r}")
+
+    def wheel_while_waiting(self, program, wid, title, steps=SPEED_STEPS):
+        """While the program waits for a key: turns the wheel by each step's notches (or presses
+        Pause, where a step says "Pause") and checks that the title becomes title with what the
+        step adds. Then checks that the program's thread was never woken, so no key reached it,
+        and that the picture is the one before."""
+        shot = self.settle(program, wid)
+        waiting = program.main_thread_wakeups()
+        for action, added in steps:
+            if action == "Pause":
+                self.send_keys(wid, ["Pause"])
+            else:
+                self.turn_wheel(wid, action)
+            self.assert_title(wid, title + added)
+        after = self.idle(program, wid)
+        self.assertIsNotNone(after, "the program did not come back to rest")
+        self.assertEqual(program.main_thread_wakeups(), waiting, "the wheel gave the program a key")
+        self.assertEqual(after, shot, "the wheel changed the picture")
+
+    def slow_growth(self, program, wid, title, key, calls_drawn, enough, grown):
+        """Turns the wheel six notches towards the user (1/64 of the normal speed) while the
+        program waits for key, which starts a growth, then types it. Once a picture shows enough
+        drawing calls made (calls_drawn(picture), a count the picture proves at least), Pause
+        stops the growth; the picture it rests at may show no more calls than a sixteenth of the
+        normal speed allows from just before the key to the moment the title says paused. Six
+        notches away while paused and Pause again bring back the normal speed and the title.
+        Returns the picture once the program next waits for a key, which the caller compares with
+        the growth at the normal speed.
+
+        Only an upper bound on the calls in the time taken, which a slow or busy machine only
+        makes easier to meet: the pace never lets a call through before its share of time, so
+        at 1/64 not even a quarter of the calls allowed can come. The bound holds for the picture
+        the program rests at, all it drew presented whole, and the time runs from before the key
+        to after the pause took hold, so the pause's own delay and the window's lag only count
+        in its favour. A sixteenth's first display frame goes at once, and the call under way
+        when the pause comes is made: a frame's worth is allowed on top."""
+        slow = f"{title} (1/64\u00d7)"
+        self.turn_wheel(wid, -6)
+        self.assert_title(wid, slow)
+        since = program.main_thread_wakeups()
+        start = time.monotonic()
+        self.send_keys(wid, [key])
+        deadline = start + 120
+        while True:
+            calls = calls_drawn(self.screenshot(wid))
+            if calls is not None and calls >= enough:
+                break
+            self.assertLess(time.monotonic(), deadline, "the growth did not get far enough")
+        self.send_keys(wid, ["Pause"])
+        self.assert_title(wid, f"{slow} (paused)")
+        paused_at = time.monotonic()
+        self.assertIsNotNone(program.parked(), "the program's thread did not come to rest")
+        paused = self.idle(program, wid)
+        self.assertIsNotNone(paused, "the window did not come to rest while paused")
+        self.assertNotEqual(paused, grown, "the growth was over before Pause")
+        calls, took = calls_drawn(paused), paused_at - start
+        allowed = (took + FRAME_TIME) * DRAWING_CALLS_PER_SECOND / 16
+        self.assertIsNotNone(calls, "the paused picture is no growth's")
+        self.assertLessEqual(calls, allowed, f"{calls} drawing calls in {took:.3f} s: faster than "
+                                             f"a sixteenth of the normal speed")
+        self.turn_wheel(wid, 6)
+        self.assert_title(wid, f"{title} (paused)")
+        self.send_keys(wid, ["Pause"])
+        self.assert_title(wid, title)
         return self.settle(program, wid, since)
 
     def assert_ended(self, program, wid):

@@ -79,6 +79,8 @@ bool windowThreadStarted() {
 }
 
 void windowOpened() {
+  // The speed outlives the window it was set in; a window opened after it says so from the start.
+  if (paceSpeed() != PACE_NORMAL) showTitle();
   reportStart(WINDOW_OPEN);
 }
 

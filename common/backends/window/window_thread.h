@@ -51,6 +51,8 @@ const char *windowTitle();
 bool windowThreadStarted();
 // Called by the window thread, once: the window is shown, or it could not be opened. Whatever
 // the backend keeps to say why is written before windowFailed and read after windowThreadStarted.
+// windowOpened gives the window the pace's title (windowSetTitle) where a window before it
+// changed the speed.
 void windowOpened();
 void windowFailed();
 
