@@ -42,15 +42,15 @@ __attribute__((format(printf, 2, 3))) void fail(CommandLine &line, const char *f
   va_end(values);
 }
 
-// A whole number from 0 to 2^32 - 1, in decimal digits alone.
+// A whole number from 0 to 2^32 - 1, in decimal digits alone, leading zeros however many.
 bool parseSeed(const char *text, uint32_t &seed) {
-  if (*text == 0 || std::strlen(text) > 10) return false;
+  if (*text == 0) return false;
   uint64_t value = 0;
   for (const char *c = text; *c != 0; ++c) {
     if (*c < '0' || *c > '9') return false;
     value = value * 10 + uint64_t(*c - '0');
+    if (value > UINT32_MAX) return false;
   }
-  if (value > UINT32_MAX) return false;
   seed = uint32_t(value);
   return true;
 }

@@ -33,6 +33,7 @@ TEST(CommandLineTest, UsableLines) {
       {{"--seed=0"}, true, 0, false, 0, false},
       {{"--seed", "4294967295"}, true, 4294967295u, false, 0, false},
       {{"--seed", "007"}, true, 7, false, 0, false},
+      {{"--seed", "000000000004294967295"}, true, 4294967295u, false, 0, false},
       {{"--speed", "1/16"}, false, 0, true, -4, false},
       {{"--speed=0.0625"}, false, 0, true, -4, false},
       {{"--speed", "1/1024"}, false, 0, true, PACE_SLOWEST, false},
