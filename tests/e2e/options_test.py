@@ -159,7 +159,7 @@ class OptionsCase(xshot.ProgramCase):
         for program in self.programs:
             program.end()
         for program in self.programs:
-            self.assertNotRegex(program.stderr(), r"Sanitizer|runtime error:", program.argv[0])
+            self.assertNotRegex(program.stderr(), desktop_test.SANITIZER_REPORT, program.argv[0])
         super().tearDown()
 
     def start(self, name, *arguments, title=None):
