@@ -583,6 +583,20 @@ def _text(c, window, name):
 
 
 def _name(c, window):
+    """The window's title as a window manager shows it: _NET_WM_NAME, always UTF-8, where the
+    window has one (Wine writes WM_NAME in the locale's encoding, which may not hold a title's
+    every character), else WM_NAME."""
+    kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    if _x.XGetWindowProperty(c.d, window, _atom(c, "_NET_WM_NAME"), 0, 1024, 0,
+                             _atom(c, "UTF8_STRING"), ctypes.byref(kind), ctypes.byref(size),
+                             ctypes.byref(count), ctypes.byref(after),
+                             ctypes.byref(data)) == 0 and data:
+        try:
+            if size.value == 8:
+                return ctypes.string_at(data, count.value).decode(errors="replace")
+        finally:
+            _x.XFree(data)
     name = ctypes.c_void_p()
     if not _x.XFetchName(c.d, window, ctypes.byref(name)) or not name:
         return None
@@ -961,6 +975,150 @@ def updates(quiet, timeout=60):
             return seen
         _wait_for_events(c, 0.005)
     raise RuntimeError(f"the window did not come to rest in {timeout} s")
+
+
+# ---------------------------------------------------------------------------------------------
+# What a window was like when it was first shown
+
+
+class _XCreateWindowEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("parent", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("override_redirect", ctypes.c_int)]
+
+
+class _XConfigureEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("above", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
+
+
+class _XPropertyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
+CREATE_NOTIFY, CONFIGURE_NOTIFY, PROPERTY_NOTIFY = 16, 22, 28
+STRUCTURE_NOTIFY_MASK, PROPERTY_CHANGE_MASK = 1 << 17, 1 << 22
+
+FirstShown = collections.namedtuple("FirstShown", "size sizes_since renamed_since")
+
+
+class WindowHistory:
+    """Watches every window made on the display from now on, on an X connection and a thread of
+    its own, and keeps what the server reports of each, in the server's order: its sizes, its
+    being mapped and its name changing. A window's look the moment it was first mapped cannot be
+    read afterwards: its program may resize or rename it right after. A window made before the
+    watch, or one mapped before the watch took hold of it (a program faster than this thread),
+    is not told about (first_shown gives None); a test starts the program again then."""
+
+    def __init__(self):
+        self._c = _Connection(connection().name)
+        self._names = {_atom(self._c, "WM_NAME"), _atom(self._c, "_NET_WM_NAME")}
+        _x.XSync(self._c.d, 0)
+        self._lock = threading.Lock()
+        self._windows = {}  # id: None when mapped before the watch took hold, else its events
+        self._stopping = False
+        self._error = None
+        self._questions = queue.Queue()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _watch(self):
+        c, event = self._c, _XEvent()
+        try:
+            while not self._stopping:
+                _wait_for_events(c, 0.02)
+                while _x.XPending(c.d):
+                    _x.XNextEvent(c.d, ctypes.byref(event))
+                    self._note(event)
+                # A question waits for every event the server sent before it was asked: XSync
+                # has read them all once its reply is in.
+                while not self._questions.empty():
+                    answered = self._questions.get()
+                    _x.XSync(c.d, 0)
+                    while _x.XPending(c.d):
+                        _x.XNextEvent(c.d, ctypes.byref(event))
+                        self._note(event)
+                    answered.set()
+        except Exception as error:  # handed over to the caller's next question
+            self._error = error
+
+    def _note(self, event):
+        c = self._c
+        if event.type == CREATE_NOTIFY:
+            made = ctypes.cast(ctypes.byref(event), ctypes.POINTER(_XCreateWindowEvent)).contents
+            if made.parent != c.root:
+                return
+            # Its own notifications from now on; what it is like at that moment is the attributes
+            # read right after, since the server answers requests in order.
+            _x.XSelectInput(c.d, made.window, STRUCTURE_NOTIFY_MASK | PROPERTY_CHANGE_MASK)
+            attributes = _attributes(c, made.window)
+            with self._lock:
+                self._windows[made.window] = None if attributes is None or \
+                    attributes.map_state != IS_UNMAPPED else \
+                    [("size", (attributes.width, attributes.height))]
+            return
+        if event.type == MAP_NOTIFY and event.xmap.event == event.xmap.window:
+            window, note = event.xmap.window, ("mapped",)
+        elif event.type == CONFIGURE_NOTIFY:
+            changed = ctypes.cast(ctypes.byref(event), ctypes.POINTER(_XConfigureEvent)).contents
+            if changed.event != changed.window:
+                return
+            window, note = changed.window, ("size", (changed.width, changed.height))
+        elif event.type == PROPERTY_NOTIFY:
+            changed = ctypes.cast(ctypes.byref(event), ctypes.POINTER(_XPropertyEvent)).contents
+            if changed.atom not in self._names:
+                return
+            window, note = changed.window, ("renamed",)
+        else:
+            return
+        with self._lock:
+            if self._windows.get(window) is not None:
+                self._windows[window].append(note)
+
+    def _caught_up(self):
+        """Returns once every event the server sent before this call has been noted."""
+        answered = threading.Event()
+        self._questions.put(answered)
+        if not answered.wait(30):
+            raise self._error or RuntimeError("the window watch does not answer")
+
+    def shown(self):
+        """The ids of the windows made and mapped on the display since the watch began (a window
+        manager may make windows of its own at any time, but shows none unasked)."""
+        self._caught_up()
+        with self._lock:
+            return sorted(window for window, notes in self._windows.items()
+                          if notes is None or ("mapped",) in notes)
+
+    def first_shown(self, wid):
+        """The window's size the moment it was first mapped, the sizes it has had since, and
+        whether its name has changed since; None when the watch did not see that moment."""
+        self._caught_up()
+        with self._lock:
+            notes = self._windows.get(wid)
+            notes = list(notes) if notes is not None else None
+        if notes is None or ("mapped",) not in notes:
+            return None
+        first = notes.index(("mapped",))
+        size = [note[1] for note in notes[:first] if note[0] == "size"][-1]
+        after = notes[first + 1:]
+        return FirstShown(size, [note[1] for note in after if note[0] == "size"],
+                          ("renamed",) in after)
+
+    def stop(self):
+        self._stopping = True
+        self._thread.join(5)
+        self._c.close()
 
 
 # ---------------------------------------------------------------------------------------------

@@ -1,19 +1,24 @@
-"""Checks of the installed Debian package as its user meets it: the icons in the icon theme, and
-both programs started from the menu, that is by the Exec line of their installed desktop entries
-with the PATH a Debian login gives, under the X server in DISPLAY. The pictures are checked with
-the end-to-end tests' own readings of a round (tests/e2e).
+"""Checks of the installed Debian package as its user meets it: the icons in the icon theme; both
+programs started from the menu, that is by the Exec line of their installed desktop entries with
+the PATH a Debian login gives, under the X server in DISPLAY; and both asked for their help and
+version from a shell without a display. The pictures are checked with the end-to-end tests' own
+readings of a round, the answers with their patterns (tests/e2e).
 
 Run by scripts/package-test.sh once the package is installed; PACKAGE_ROOT (default /) is where
 it is installed.
 """
 
 import os
+import re
 import shlex
+import shutil
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
+import options_test  # noqa: E402
 import orbilan_test  # noqa: E402
 import sinuaro_test  # noqa: E402
 import xshot  # noqa: E402
@@ -22,6 +27,13 @@ ROOT = os.environ.get("PACKAGE_ROOT", "/")
 # What /etc/profile gives a user's login on Debian: the games folders come last.
 LOGIN_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
 GAMES = os.path.join(ROOT, "usr/games")
+
+
+def project_version():
+    """The version the source gives itself, in CMakeLists.txt's project()."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(path, encoding="utf-8") as f:
+        return re.search(r"^project\(orbilan_sinuaro VERSION ([0-9.]+) ", f.read(), re.M).group(1)
 
 
 def installed(path):
@@ -106,6 +118,34 @@ class FromTheMenu(xshot.ProgramCase):
         self.assert_chain(traced, entry, exit_cell)
         xshot.send_keys(wid, ["space", "Escape"])
         self.assert_ended(program, wid)
+
+
+class FromAShell(unittest.TestCase):
+    """Both installed programs by their names, from a shell with a login's PATH and no display:
+    --help and --version answer on standard output, a mistake in one line on standard error."""
+
+    def test_help_version_and_a_mistake(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["PATH"] = LOGIN_PATH
+        for program in ("orbilan", "sinuaro"):
+            with self.subTest(program):
+                self.assertEqual(shutil.which(program, path=LOGIN_PATH),
+                                 os.path.join(GAMES, program))
+                for arguments, code, out, err in (
+                        (["--help"], 0, options_test.help_pattern(program), ""),
+                        (["--version"], 0,
+                         options_test.version_pattern(program, project_version()), ""),
+                        (["--seed", "x"], 64, "", options_test.mistake_pattern(program))):
+                    with self.subTest(" ".join(arguments)):
+                        result = subprocess.run([program] + arguments, env=env,
+                                                stdin=subprocess.DEVNULL, capture_output=True,
+                                                text=True, timeout=60)
+                        self.assertEqual(result.returncode, code, result.stderr)
+                        for said, expected in ((result.stdout, out), (result.stderr, err)):
+                            if isinstance(expected, re.Pattern):
+                                self.assertIsNotNone(expected.fullmatch(said), said)
+                            else:
+                                self.assertEqual(said, expected)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@ meets them: the zip's files and their line ends; each executable's machine, subs
 DLLs, version, icon and manifest, read from the file itself; then the installer run silently in
 a fresh Wine prefix, the installed files, Start-menu shortcuts and Apps & features entry, both
 programs started from their shortcuts under the X server in DISPLAY and ended with their keys,
-and a silent uninstall after which nothing of them is left.
+both asked for their help and version from a shell, and a silent uninstall after which nothing of
+them is left.
 
 Run by scripts/windows-package-test.sh: windows_package_test.py ZIP INSTALLER PREFIX, where PREFIX is
 the folder for the Wine prefix (removed and made anew).
@@ -22,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import installed_test  # noqa: E402
+import options_test  # noqa: E402
 import orbilan_test  # noqa: E402
 import sinuaro_test  # noqa: E402
 import winfiles  # noqa: E402
@@ -49,12 +51,6 @@ ENDING_KEYS = {"orbilan": ["Escape", "Escape"], "sinuaro": ["Escape", "Escape", 
 ICON_COLOURS = installed_test.Icons.COLOURS
 
 ZIP = INSTALLER = PREFIX = None
-
-
-def project_version():
-    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
-        m = re.search(r"^project\(orbilan_sinuaro VERSION ([0-9.]+) ", f.read(), re.M)
-    return m.group(1)
 
 
 def desktop_field(program, field):
@@ -150,7 +146,7 @@ class Zip(unittest.TestCase):
 
     def test_readme_and_licence_say_what_they_must(self):
         readme = zip_member("README.txt").decode("ascii")
-        self.assertIn(project_version(), readme.splitlines()[0])
+        self.assertIn(installed_test.project_version(), readme.splitlines()[0])
         for words in ("orbilan.exe", "sinuaro.exe", "Esc", "Exit codes"):
             self.assertIn(words, readme)
         licence = zip_member("LICENSE.txt").decode("ascii")
@@ -182,7 +178,7 @@ class Executables(unittest.TestCase):
                 self.assertLessEqual({"kernel32.dll", "user32.dll", "gdi32.dll"}, dlls)
 
     def test_carry_their_version(self):
-        version = project_version()
+        version = installed_test.project_version()
         numbers = tuple(int(n) for n in version.split(".")) + (0,) * (4 - version.count(".") - 1)
         publishers = set()
         for program, pe in self.files.items():
@@ -297,7 +293,7 @@ class Installer(unittest.TestCase):
         versions = winfiles.resources_of_type(pe.resources(), winfiles.RT_VERSION)
         _, _, strings = winfiles.version_info(versions[1])
         self.assertEqual(values["DisplayName"], "orbilan and sinuaro")
-        self.assertEqual(values["DisplayVersion"], project_version())
+        self.assertEqual(values["DisplayVersion"], installed_test.project_version())
         self.assertEqual(values["Publisher"], strings["CompanyName"])
         self.assertEqual(values["InstallLocation"], INSTALL_DIR)
         self.assertEqual(values["DisplayIcon"], rf"{INSTALL_DIR}\sinuaro.exe,0")
@@ -329,6 +325,28 @@ class Installer(unittest.TestCase):
                 self.assertTrue(xshot.wait_until(lambda: xshot.map_state(wid) is None
                                                  and exe not in running_windows_programs()),
                                 "the program's window or process stayed")
+
+    def test_5a_installed_programs_answer_a_shell_with_their_help_version_and_mistakes(self):
+        # From a Unix shell, as a terminal under Wine starts them: the answers come on the
+        # shell's own standard output and error, and need no display.
+        env = {k: v for k, v in self.wine.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for program in PROGRAMS:
+            exe = rf"{INSTALL_DIR}\{program}.exe"
+            for arguments, code, out, err in (
+                    (["--help"], 0, options_test.help_pattern(program), ""),
+                    (["--version"], 0,
+                     options_test.version_pattern(program, installed_test.project_version()), ""),
+                    (["--speed", "3"], 64, "", options_test.mistake_pattern(program))):
+                with self.subTest(program=program, arguments=" ".join(arguments)):
+                    result = subprocess.run(["wine", exe] + arguments, env=env,
+                                            stdin=subprocess.DEVNULL, capture_output=True,
+                                            text=True, timeout=120)
+                    self.assertEqual(result.returncode, code, result.stderr)
+                    for said, expected in ((result.stdout, out), (result.stderr, err)):
+                        if isinstance(expected, re.Pattern):
+                            self.assertIsNotNone(expected.fullmatch(said), said)
+                        else:
+                            self.assertEqual(said, expected)
 
     def test_6_uninstalls_silently_and_leaves_nothing_behind(self):
         values = self.wine.registry_values(UNINSTALL_KEY)

@@ -1,8 +1,9 @@
 // The memory backend's pictures for the page tests: runs one program's body with a fixed tick
-// count and a list of keys, and writes the picture of every moment the program waits for a key,
-// through the palette as RGB, so that the page's pixels after the same keys can be compared.
+// count, or the tick counts of a seed as --seed gives them, and a list of keys, and writes the
+// picture of every moment the program waits for a key, through the palette as RGB, so that the
+// page's pixels after the same keys can be compared.
 //
-//   web_reference_PROGRAM TICKS FOLDER [KEY...]     KEY: a code, or 0:SECOND for a two-code key
+//   web_reference_PROGRAM TICKS|--seed=N FOLDER [KEY...]   KEY: a code, or 0:SECOND for two codes
 //
 // Writes FOLDER/stage-N.rgb (800 x 600 x 3 bytes) at the N-th wait, from 0, and FOLDER/ended
 // holding the exit code when the program ends within the keys.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "canvas.h"
 #include "graph.h"
 #include "memory.h"
@@ -49,7 +51,7 @@ void atKeyWait() {
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s TICKS FOLDER [KEY...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s TICKS|--seed=N FOLDER [KEY...]\n", argv[0]);
     return 2;
   }
   folder = argv[2];
@@ -62,7 +64,11 @@ int main(int argc, char **argv) {
   }
   memory::reset();
   memory::setLogging(false);
-  memory::fixTicks(uint32_t(std::strtoul(argv[1], nullptr, 10)));
+  const char *seed = std::strncmp(argv[1], "--seed=", 7) == 0 ? argv[1] + 7 : nullptr;
+  if (seed != nullptr)
+    ticksFromSeed(uint32_t(std::strtoul(seed, nullptr, 10)));
+  else
+    memory::fixTicks(uint32_t(std::strtoul(argv[1], nullptr, 10)));
   memory::setKeyWaitHook(atKeyWait);
   try {
     const std::string code = std::to_string(PROGRAM_BODY());

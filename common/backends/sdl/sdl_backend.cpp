@@ -58,6 +58,10 @@ SDL_Renderer *renderer;
 SDL_Texture *texture;
 // Where the area lies on the surface, and at what scale: as large as the surface holds, centred.
 PicturePlace picture{1, 0, 0};
+// A window opened in full screen has had no size or place of its own yet: it gets the size of the
+// scale it opened at, centred, when F11 first gives it back.
+int openedScale = 1;
+bool placeWhenWindowed = false;
 Uint32 mappedPalette[PALETTE_SIZE];
 CanvasChanges changes;
 SdlKeyState keyState;
@@ -118,6 +122,12 @@ bool x11Driver() {
 bool offScreenDriver(const char *name) {
   return name == nullptr || std::strcmp(name, "dummy") == 0 ||
          std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "evdev") == 0;
+}
+
+// The window at the scale given, centred on its display.
+void placeWindow(int scale) {
+  SDL_SetWindowSize(window, CANVAS_WIDTH * scale, CANVAS_HEIGHT * scale);
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 // In a window that is the scale it was opened at, in full screen the screen's.
@@ -238,6 +248,10 @@ bool present(bool everything, bool &ticking) {
 void toggleFullScreen() {
   const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Else the window manager would choose, from the size the window had when it was first shown,
+  // and keep it on the screen: at a scale above 1, in a corner.
+  if (full && placeWhenWindowed) placeWindow(openedScale);
+  placeWhenWindowed = false;
 }
 
 void queueKeys(const SDL_Event &event) {
@@ -364,22 +378,22 @@ void *windowMain(void *) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   }
   // Shown only once it has the size of its scale and its place. Elsewhere than on X11 the window
-  // keeps the compositor's units and the picture is drawn at its size in pixels.
+  // keeps the compositor's units and the picture is drawn at its size in pixels. Made full screen
+  // from the start, it is first shown so.
   SDL_ClearError();
   const char *step = "the window could not be created";
-  window =
-      SDL_CreateWindow(windowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, CANVAS_WIDTH,
-                       CANVAS_HEIGHT, SDL_WINDOW_HIDDEN | (x11 ? 0 : SDL_WINDOW_ALLOW_HIGHDPI));
+  window = SDL_CreateWindow(windowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            CANVAS_WIDTH, CANVAS_HEIGHT,
+                            SDL_WINDOW_HIDDEN | (x11 ? 0 : SDL_WINDOW_ALLOW_HIGHDPI) |
+                                (opensFullScreen() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window != nullptr && !x11) {
     step = "no renderer for the window";
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   }
   if (window != nullptr && (x11 || renderer != nullptr)) {
-    const int scale = openingScale();
-    if (scale > 1) {
-      SDL_SetWindowSize(window, CANVAS_WIDTH * scale, CANVAS_HEIGHT * scale);
-      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
+    openedScale = openingScale();
+    placeWhenWindowed = opensFullScreen();
+    if (openedScale > 1 && !placeWhenWindowed) placeWindow(openedScale);
     SDL_ShowWindow(window);
     step = "the window has no surface to draw on";
   }
@@ -451,6 +465,10 @@ void backendSleepUntil(int64_t moment) {
                        long(moment % NANOSECONDS_PER_SECOND)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
+}
+
+void backendSay(const char *text, bool mistake) {
+  std::fputs(text, mistake ? stderr : stdout);
 }
 
 // Milliseconds since the system started: the monotonic clock counts from the boot.

@@ -230,7 +230,11 @@ void toggleFullScreen(HWND hwnd) {
     scale = place.scale;
     pictureX = place.x;
     pictureY = place.y;
-    SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(FULL_SCREEN_STYLE | WS_VISIBLE));
+    // F11 gives back a window in its normal state, also to a window opened in full screen,
+    // which has not been shown before.
+    windowPlacement.showCmd = SW_SHOWNORMAL;
+    const LONG_PTR visible = IsWindowVisible(hwnd) ? WS_VISIBLE : 0;
+    SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(FULL_SCREEN_STYLE) | visible);
     SetWindowPos(hwnd, HWND_TOP, m.left, m.top, width, height,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
   }
@@ -411,6 +415,9 @@ DWORD WINAPI windowMain(void *) {
   std::memcpy(shown, sharedCanvas().pixels, sizeof shown);
   canvasForgetChanges(sharedCanvas());
   backendRelease();
+  // Full screen from the command line before the window is first shown, so that it never shows
+  // at its window's size.
+  if (opensFullScreen()) toggleFullScreen(hwnd);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   GdiFlush();

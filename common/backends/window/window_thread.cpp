@@ -34,19 +34,26 @@ ThreadLock startLock;
 ThreadCondition startChanged;
 WindowState windowState;  // guarded by startLock
 
-// Written by backendOpen before the window thread starts, then only read.
+// Written by backendOpen before the window thread starts, then only read: the title it was
+// given, and the one the window opens with.
 char title[256];
+constexpr size_t SHOWN_TITLE_SIZE = sizeof title + PACE_TEXT_SIZE + 3 + sizeof PAUSED_SUFFIX;
+char openingTitle[SHOWN_TITLE_SIZE];
 
 // The window's title with what the pace adds to it: "SINUARO (1/16×) (paused)".
-void showTitle() {
+void composeTitle(char (&shown)[SHOWN_TITLE_SIZE]) {
   char speed[PACE_TEXT_SIZE + 3] = "";
   if (paceSpeed() != PACE_NORMAL) {
     char text[PACE_TEXT_SIZE];
     paceSpeedText(paceSpeed(), text);
     std::snprintf(speed, sizeof speed, " (%s)", text);
   }
-  char shown[sizeof title + sizeof speed + sizeof PAUSED_SUFFIX];
   std::snprintf(shown, sizeof shown, "%s%s%s", title, speed, pacePaused() ? PAUSED_SUFFIX : "");
+}
+
+void showTitle() {
+  char shown[SHOWN_TITLE_SIZE];
+  composeTitle(shown);
   windowSetTitle(shown);
 }
 
@@ -64,10 +71,13 @@ void windowThreadStarting(const char *newTitle) {
   presentRequested = false;
   canvasForgetChanges(sharedCanvas());
   std::snprintf(title, sizeof title, "%s", newTitle);
+  // A speed from the command line, or one the wheel set in a window before, is in the title from
+  // the window's first moment.
+  composeTitle(openingTitle);
 }
 
 const char *windowTitle() {
-  return title;
+  return openingTitle;
 }
 
 bool windowThreadStarted() {
@@ -79,8 +89,6 @@ bool windowThreadStarted() {
 }
 
 void windowOpened() {
-  // The speed outlives the window it was set in; a window opened after it says so from the start.
-  if (paceSpeed() != PACE_NORMAL) showTitle();
   reportStart(WINDOW_OPEN);
 }
 

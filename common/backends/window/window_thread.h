@@ -44,15 +44,15 @@ uint32_t systemTicks();
 // title (windowTitle), forgets the area's changes, since the window shows it whole when it opens,
 // and clears the request and the report of the last window.
 void windowThreadStarting(const char *title);
-// The title backendOpen was given, as UTF-8; set before the window thread starts, then only read.
+// The title to create the window with, as UTF-8: backendOpen's, with the speed where it is not
+// the normal one (from the command line, or the wheel in a window before); set before the window
+// thread starts, then only read.
 const char *windowTitle();
 // Called by backendOpen once the window thread runs: returns when it has reported, true when the
 // window is open, false when it failed (the thread then ends of itself, ready to be joined).
 bool windowThreadStarted();
 // Called by the window thread, once: the window is shown, or it could not be opened. Whatever
 // the backend keeps to say why is written before windowFailed and read after windowThreadStarted.
-// windowOpened gives the window the pace's title (windowSetTitle) where a window before it
-// changed the speed.
 void windowOpened();
 void windowFailed();
 
