@@ -48,6 +48,18 @@ void paceStep();
 // Whether the drawing is to wait: paused, with no step to take.
 bool paceHeld();
 
+// The tick counts GetTickCount gives, which the programs seed their random source from. From a
+// seed, a session replays: the first read gives the seed itself and each later one a fixed step
+// further, whatever the time between them. By default, and after ticksFromClock, they are the
+// backend's (backendTicks).
+void ticksFromSeed(uint32_t seed);
+void ticksFromClock();
+
+// Whether the window is to open in full screen (the desktop command line's --full-screen): set
+// before InitGraph, read by a window backend as it opens the window.
+void openFullScreen(bool full);
+bool opensFullScreen();
+
 // ---- What a backend supplies ----
 
 // Called by InitGraph with the shared canvas reset and the key queue empty: shows the window with
@@ -92,6 +104,11 @@ int64_t backendNow();
 // Milliseconds read by GetTickCount to seed the random source: since the system started, or
 // another count that differs from run to run where the system tells no such time.
 uint32_t backendTicks();
+
+// Says text (whole lines, UTF-8) to the person who started the program: the desktop command
+// line's help, version or mistake, before any window opens. On standard output, or on standard
+// error when it is a mistake, or wherever else the system lets a program without a console speak.
+void backendSay(const char *text, bool mistake);
 
 // How far ahead of its budget the drawing may run before the pacing rule sleeps, where that is
 // to be more than the display frame the rule always allows (so that the program's thread sleeps

@@ -50,6 +50,14 @@ std::atomic<int> stepsAsked{0};
 // How many times the drawing has been paused: tells the pause a step was taken in.
 std::atomic<unsigned> pauses{0};
 
+// The tick counts from a seed: each read a step further, the step an odd number near 2^32 / phi,
+// so that neighbouring seeds give unrelated sessions, not each other's next rounds.
+constexpr uint32_t SEED_STEP = 2654435769u;
+bool ticksSeeded = false;
+uint32_t ticksSeed;
+uint32_t ticksRead;
+bool fullScreenAtOpen = false;
+
 // The program's thread only.
 int64_t budgetEnd;  // on backendNow's clock
 int64_t lastSleep;
@@ -284,5 +292,24 @@ uint16_t RGBColor(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 uint32_t GetTickCount() {
-  return backendTicks();
+  if (!ticksSeeded) return backendTicks();
+  return ticksSeed + ticksRead++ * SEED_STEP;
+}
+
+void ticksFromSeed(uint32_t seed) {
+  ticksSeeded = true;
+  ticksSeed = seed;
+  ticksRead = 0;
+}
+
+void ticksFromClock() {
+  ticksSeeded = false;
+}
+
+void openFullScreen(bool full) {
+  fullScreenAtOpen = full;
+}
+
+bool opensFullScreen() {
+  return fullScreenAtOpen;
 }

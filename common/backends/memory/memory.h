@@ -34,7 +34,8 @@ struct PausedForGood : std::runtime_error {
 };
 
 // Back to the state before InitGraph: black area, no keys, empty log, logging on (where there is
-// a log), normal pace, the system's clock, no hooks.
+// a log), normal pace, the system's clock, tick counts from it, the window not to open in full
+// screen, nothing said, no hooks.
 void reset();
 
 void pushKeys(std::initializer_list<uint8_t> codes);
@@ -63,6 +64,11 @@ void setPresentHook(void (*hook)());
 // Called while the drawing is paused, where a window's program would sleep until its controls
 // resume or step it: the hook must resume or step (backend.h), or the call throws PausedForGood.
 void setPaceWaitHook(void (*hook)());
+
+// What the program said to the person who started it (backendSay), and whether the last of it
+// was a mistake.
+const std::string &saidText();
+bool saidAMistake();
 
 // Puts the pacing rule on a clock of the test's own: it reads 0 until the rule sleeps, and then
 // the moment the rule sleeps until, which the hook (nullptr: none) is given first. reset() puts

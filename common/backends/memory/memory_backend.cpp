@@ -21,6 +21,8 @@ void (*presentHook)() = nullptr;
 void (*paceWaitHook)() = nullptr;
 bool ticksFixed = false;
 uint32_t fixedTicks;
+std::string said;
+bool saidMistake = false;
 bool testClock = false;
 int64_t testNow;
 void (*sleepHook)(int64_t) = nullptr;
@@ -91,6 +93,11 @@ void backendWaitForPace() {
   if (paceHeld()) throw memory::PausedForGood();
 }
 
+void backendSay(const char *text, bool mistake) {
+  said += text;
+  saidMistake = mistake;
+}
+
 uint32_t backendTicks() {
   if (ticksFixed) return fixedTicks;
   return uint32_t(uint64_t(backendNow()) / 1000000u);
@@ -114,6 +121,10 @@ void reset() {
   paceSetPaused(false);
   paceSetSpeed(PACE_NORMAL);
   ticksFixed = false;
+  ticksFromClock();
+  openFullScreen(false);
+  said.clear();
+  saidMistake = false;
   testClock = false;
   sleepHook = nullptr;
 }
@@ -160,6 +171,13 @@ void setPresentHook(void (*hook)()) {
 void setPaceWaitHook(void (*hook)()) {
   paceWaitHook = hook;
 }
+const std::string &saidText() {
+  return said;
+}
+bool saidAMistake() {
+  return saidMistake;
+}
+
 void useTestClock(void (*hook)(int64_t moment)) {
   testClock = true;
   testNow = 0;

@@ -393,6 +393,7 @@ void *windowMain(void *) {
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_StartTextInput();
   keyState = SdlKeyState{};
+  if (opensFullScreen()) toggleFullScreen();
   bool ticking = false;
   present(true, ticking);
   windowOpened();
@@ -451,6 +452,10 @@ void backendSleepUntil(int64_t moment) {
                        long(moment % NANOSECONDS_PER_SECOND)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
+}
+
+void backendSay(const char *text, bool mistake) {
+  std::fputs(text, mistake ? stderr : stdout);
 }
 
 // Milliseconds since the system started: the monotonic clock counts from the boot.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "backend.h"
 #include "web_keys.h"
@@ -160,6 +161,11 @@ void backendSleepUntil(int64_t moment) {
 
 int64_t backendNow() {
   return int64_t(emscripten_get_now() * double(NANOSECONDS_PER_MILLISECOND));
+}
+
+// A page has no command line to answer; what is said goes to the browser's console.
+void backendSay(const char *text, bool mistake) {
+  std::fputs(text, mistake ? stderr : stdout);
 }
 
 // Wall-clock milliseconds: the page's monotonic clock starts at every load, so seeds from it

@@ -412,6 +412,7 @@ DWORD WINAPI windowMain(void *) {
   canvasForgetChanges(sharedCanvas());
   backendRelease();
   ShowWindow(hwnd, SW_SHOWNORMAL);
+  if (opensFullScreen()) toggleFullScreen(hwnd);
   UpdateWindow(hwnd);
   GdiFlush();
   window = hwnd;

@@ -113,35 +113,58 @@ void describeError(DWORD code, const wchar_t *what, wchar_t *text, size_t size) 
     std::swprintf(text, size, L"%ls: error %lu", what, code);
 }
 
-// Ends the process with one line naming the program and the cause: on standard error where the
-// program has one (redirected, or started from a console), else in a message box, since a GUI
-// program started from Explorer has nowhere else to say it.
+namespace {
+
+// Says text (UTF-8 lines) where the person who started the program sees it: on the standard
+// handle where the program has one (redirected, or started from a Unix shell under Wine); else
+// in the console it was started from; else, since a GUI program started from Explorer has
+// nowhere else to say it, in a message box. A console's prompt has come back by then, as cmd
+// does not wait for a GUI program: the text appears after it.
+void sayText(const char *text, bool mistake) {
+  DWORD written = 0;
+  HANDLE standard = GetStdHandle(mistake ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  const DWORD size = DWORD(std::strlen(text));
+  if (standard != nullptr && standard != INVALID_HANDLE_VALUE &&
+      WriteFile(standard, text, size, &written, nullptr))
+    return;
+  static wchar_t wide[8192];
+  if (MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, int(sizeof wide / sizeof wide[0])) == 0)
+    return;
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    bool said = false;
+    if (console != INVALID_HANDLE_VALUE) {
+      said = WriteConsoleW(console, wide, DWORD(std::wcslen(wide)), &written, nullptr) != 0;
+      CloseHandle(console);
+    }
+    FreeConsole();
+    if (said) return;
+  }
+  wchar_t name[MAX_PATH];
+  programName(name, MAX_PATH);
+  size_t length = std::wcslen(wide);
+  while (length > 0 && wide[length - 1] == L'\n') wide[--length] = 0;
+  MessageBoxW(nullptr, wide, name,
+              MB_OK | MB_SETFOREGROUND | (mistake ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+}  // namespace
+
+// Ends the process with one line naming the program and the cause (sayText).
 [[noreturn]] void failToOpen(const wchar_t *cause) {
   wchar_t name[MAX_PATH];
   programName(name, MAX_PATH);
   wchar_t line[512];
   std::swprintf(line, 512, L"%ls: cannot open the graphics window: %ls\n", name, cause);
   char bytes[1024];
-  const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, sizeof bytes, nullptr, nullptr);
-  DWORD written = 0;
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  bool said = false;
-  if (error != nullptr && error != INVALID_HANDLE_VALUE && size > 1)
-    said = WriteFile(error, bytes, DWORD(size - 1), &written, nullptr) != 0;
-  if (!said && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console != INVALID_HANDLE_VALUE) {
-      said = WriteConsoleW(console, line, DWORD(std::wcslen(line)), &written, nullptr) != 0;
-      CloseHandle(console);
-    }
-    FreeConsole();
-  }
-  if (!said) {
-    line[std::wcslen(line) - 1] = 0;
-    MessageBoxW(nullptr, line, name, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  }
+  if (WideCharToMultiByte(CP_UTF8, 0, line, -1, bytes, sizeof bytes, nullptr, nullptr) > 1)
+    sayText(bytes, true);
   std::exit(EXIT_NO_WINDOW);
+}
+
+void backendSay(const char *text, bool mistake) {
+  sayText(text, mistake);
 }
 
 // Asks for per-monitor DPI awareness, so that Windows never stretches the window's pixels; where

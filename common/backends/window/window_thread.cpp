@@ -79,6 +79,8 @@ bool windowThreadStarted() {
 }
 
 void windowOpened() {
+  // A speed from the command line is in the title from the start.
+  if (paceSpeed() != PACE_NORMAL) showTitle();
   reportStart(WINDOW_OPEN);
 }
 
