@@ -4,6 +4,9 @@
 //
 //   web_reference_PROGRAM TICKS FOLDER [KEY...]     KEY: a code, or 0:SECOND for a two-code key
 //
+// TICKS is a tick count that every read gives, or --seed=N: the tick counts the desktop's
+// `--seed N` gives, through the desktop programs' own command line, as a page's #seed=N does.
+//
 // Writes FOLDER/stage-N.rgb (800 x 600 x 3 bytes) at the N-th wait, from 0, and FOLDER/ended
 // holding the exit code when the program ends within the keys.
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "command_line.h"
 #include "graph.h"
 #include "memory.h"
 #include "session.h"
@@ -62,7 +66,14 @@ int main(int argc, char **argv) {
   }
   memory::reset();
   memory::setLogging(false);
-  memory::fixTicks(uint32_t(std::strtoul(argv[1], nullptr, 10)));
+  if (std::strncmp(argv[1], "--seed=", 7) == 0) {
+    char name[] = "reference";
+    char *line[] = {name, argv[1], nullptr};
+    const int ended = startFromCommandLine(2, line, {"reference", "", ""});
+    if (ended >= 0) return ended;
+  } else {
+    memory::fixTicks(uint32_t(std::strtoul(argv[1], nullptr, 10)));
+  }
   memory::setKeyWaitHook(atKeyWait);
   try {
     const std::string code = std::to_string(PROGRAM_BODY());
