@@ -3,8 +3,8 @@
 # backend's reference programs with the host compiler, installs puppeteer-core into the build
 # tree (it drives Debian's Chromium; no browser is downloaded) and plays the pages in headless
 # Chromium (tests/web/*_test.mjs, one file after another: the pages, their layout, their
-# controls, the pace, the app). Writes nothing outside the repository's build/ but a scratch
-# folder.
+# controls, the pace, the seed and its link, the app). Writes nothing outside the repository's
+# build/ but a scratch folder.
 #
 # With --figures it measures the pages' figures for the README (tests/web/figures.mjs) instead,
 # with --screenshots it takes the README's pictures of the pages (docs/web-*.png), with --page-cpu

@@ -42,6 +42,8 @@ __attribute__((format(printf, 2, 3))) void fail(CommandLine &line, const char *f
   va_end(values);
 }
 
+}  // namespace
+
 // A whole number from 0 to 2^32 - 1, in decimal digits alone, leading zeros however many.
 bool parseSeed(const char *text, uint32_t &seed) {
   if (*text == 0) return false;
@@ -54,8 +56,6 @@ bool parseSeed(const char *text, uint32_t &seed) {
   seed = uint32_t(value);
   return true;
 }
-
-}  // namespace
 
 bool parseSpeed(const char *text, int &speed) {
   double value;

@@ -25,6 +25,11 @@ struct CommandLine {
 // first mistake is kept.
 CommandLine parseCommandLine(int argc, const char *const *argv);
 
+// The seed a text names: a whole number from 0 to 4294967295, in decimal digits alone. Returns
+// false for anything else. The page reads its address's seed with it too, so that both take the
+// same texts.
+bool parseSeed(const char *text, uint32_t &seed);
+
 // The speed a text names: a power of two from 1/1024 to 8, written as 1/16, 0.0625 or 2.
 // Returns false for anything else.
 bool parseSpeed(const char *text, int &speed);

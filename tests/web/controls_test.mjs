@@ -1,8 +1,9 @@
-// The page's controls in headless Chromium: pause/resume, step, speed, full screen and start
-// again, each by mouse, by keyboard (Tab to it, Enter, Space or the arrows on it) and by touch,
-// each showing its state and giving the keys back to the program once used; the speed kept for a
-// new start; no control moving as a name changes; a tap on the picture; their names and focus
-// rings; and a page that no control or program key scrolls.
+// The page's controls in headless Chromium: pause/resume, step, speed, full screen, start again
+// and the link (seed_test.mjs has what the link gives), each by mouse, by keyboard (Tab to it,
+// Enter, Space or the arrows on it) and by touch, each showing its state and giving the keys back
+// to the program once used; the speed kept for a new start; no control moving as a name changes;
+// a tap on the picture; their names and focus rings; and a page that no control or program key
+// scrolls.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -208,7 +209,7 @@ test('by keyboard: Tab to each control, Enter, Space or the arrows on it, then t
   // none of these keys reaches the program.
   const keys = await page.evaluate(() => window.pageState.keys);
   const order = [];
-  for (let i = 0; i < 5; ++i) {
+  for (let i = 0; i < 6; ++i) {
     await press(page, 'Tab');
     order.push(
       await page.evaluate(() => {
@@ -223,6 +224,7 @@ test('by keyboard: Tab to each control, Enter, Space or the arrows on it, then t
     'speed solid 3px',
     'fullscreen solid 3px',
     'restart solid 3px',
+    'link solid 3px',
   ]);
   await page.focus('#screen');
   // The speed: Tab to it, then Home for the slowest, End for the fastest, Left for the next
@@ -323,6 +325,14 @@ test("by touch: the controls on a phone, and the program's buttons after them", 
   assert.ok((await calls(page)) > before, 'the step drew nothing');
   await page.tap('#pause');
   assert.equal((await shown(page)).paused, false);
+  // The link, where the status line is not shown (icons alone): said over the picture, until the
+  // next key.
+  await page.tap('#link');
+  await page.waitForFunction(
+    () =>
+      !document.getElementById('notice').hidden &&
+      document.getElementById('note').textContent === 'Link copied',
+  );
   await expectPicture(page, expected.stages[3], 'the maze grown');
   for (const [i, name] of [
     [3, 'right'],
@@ -350,7 +360,14 @@ test("every control has a name, and none of them nor the program's keys scroll t
     for (const child of node.children ?? []) walk(child);
   };
   walk(tree);
-  assert.deepEqual(names, ['Pause', 'Step one frame', 'Speed', 'Full screen', 'Start again']);
+  assert.deepEqual(names, [
+    'Pause',
+    'Step one frame',
+    'Speed',
+    'Full screen',
+    'Start again',
+    'Link to this game',
+  ]);
   // The slider's value in words (Chromium's accessibility tree, as puppeteer reads it, gives only
   // the number).
   assert.equal((await shown(page)).speed, '1 ×');

@@ -115,7 +115,8 @@ export function setUpPages({ server = true } = {}) {
 }
 
 // Opens url in a new page of browser (or of a browser context); ticks, when given, fixes the
-// program's seed before it starts.
+// program's tick count before it starts, every read the same, as the reference programs' TICKS
+// does (the page then runs unseeded, whatever seed it would pick itself).
 // Every console error, uncaught exception and failed request lands in page.problems.
 // beforeLoad: a function, or several, to run in the page before its own scripts. offline: the
 // network emulated gone before the page loads.
@@ -395,6 +396,12 @@ export function referenceFor(program, ticks, names) {
     ticks,
     names.map((n) => KEYS[n].codes),
   );
+}
+
+// The reference for program started as the desktop's `--seed seed` starts it, through its
+// command line: the tick counts from the seed, as a page's #seed=seed gives them.
+export function referenceForSeed(program, seed, names) {
+  return referenceFor(program, `--seed=${seed}`, names);
 }
 
 // Waits until the program waits for a key and checks the canvas against the expected picture.

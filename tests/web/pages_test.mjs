@@ -31,7 +31,7 @@ async function expectEnded(page) {
       .filter((c) => !c.disabled)
       .map((c) => c.id),
   }));
-  assert.deepEqual(shown.controls, ['restart'], 'only Start again is left working');
+  assert.deepEqual(shown.controls, ['restart', 'link'], 'only Start again and the link are left');
   assert.equal(shown.notice, true, 'the ended notice is not shown');
   assert.match(shown.text, /has ended.*Start again/s);
   assert.equal(shown.focused, 'Start again');

@@ -1,10 +1,11 @@
 // The page's side of the browser backend (web_backend.cpp), put in front of each program's
 // JavaScript: the picture at a whole-number scale, one animation frame per burst of changes that
 // puts only the rectangles that changed (the program converts them), keys, touch buttons and a
-// tap on the picture into keys, the pace controls, full screen, and the ended notice. While the
-// program waits for a key or the drawing is paused, the page schedules nothing: no timer, no
-// animation frame. It knows no size, layout, modifier bit or pace of the program's but what the
-// backend hands it at open.
+// tap on the picture into keys, the pace controls, full screen, the session's seed and its link,
+// and the ended notice. While the program waits for a key or the drawing is paused, the page
+// schedules nothing: no timer, no animation frame. It knows no size, layout, modifier bit or pace
+// of the program's but what the backend hands it at open, and no seed or speed from its address
+// but what the backend read there before the program started.
 Module.platformPage = (() => {
   // The page's own state: whether the program waits in ReadKey or for the pace, whether a frame is
   // due, the pace in use, the layout, and a few counts kept for the tests and figures.
@@ -15,6 +16,8 @@ Module.platformPage = (() => {
     ended: false,
     paused: false,
     speed: null, // the speed, a power of two of the normal pace, once the program runs
+    seed: null, // the session's seed, once the backend has it; null where a test fixed the ticks
+    seedNamed: false, // whether the seed is the address's, which Start again then replays
     scale: null, // screen pixels a picture pixel, across
     layout: null,
     frames: 0,
@@ -33,7 +36,12 @@ Module.platformPage = (() => {
   const speedInput = $('speed');
   const speedShown = $('speed-name');
   const fullScreenButton = $('fullscreen');
+  const linkButton = $('link');
   const statusLine = $('status');
+  const notice = $('notice');
+  const note = $('note');
+  const linkShown = $('link-shown');
+  const linkField = $('link-text');
 
   const encoder = new TextEncoder();
   let layout = null; // what pageOpen handed over: sizes, offsets, modifier bits, the pace
@@ -42,6 +50,13 @@ Module.platformPage = (() => {
   let keyAt = null;
   let keyWaiter = null;
   let paceWaiter = null;
+  let saying = null; // the timer that ends a word said briefly in the status line (say)
+  // What the address gave for the session and what the backend made of it: each part's text, or
+  // null where the address has none, and whether it was used.
+  const asked = {
+    seed: { text: null, several: false, used: false },
+    speed: { text: null, several: false, used: false, value: null },
+  };
 
   // --- Layout ---------------------------------------------------------------------------------
 
@@ -201,6 +216,7 @@ Module.platformPage = (() => {
   function keyArrived(at) {
     state.keys += 1;
     keyAt = at;
+    hideNote();
     if (keyWaiter === null) return;
     const wake = keyWaiter;
     keyWaiter = null;
@@ -222,8 +238,12 @@ Module.platformPage = (() => {
   }
 
   // The keys a focused control keeps for itself: moving the focus on, and working the control.
-  function keptByControl(target, key) {
+  // The link's field keeps those that copy it (with Ctrl or the system key) and Esc, which
+  // closes it; any other key closes it too, and goes to the program.
+  function keptByControl(target, event) {
+    const key = event.key;
     if (key === 'Tab') return true;
+    if (target === linkField) return event.ctrlKey || event.metaKey || key === 'Escape';
     if (!(target instanceof Element) || target === canvas) return false;
     if (target.matches('input[type="range"]')) {
       return [
@@ -253,7 +273,12 @@ Module.platformPage = (() => {
       if (!state.ended) setPaused(!state.paused);
       return;
     }
-    if (state.ended || layout === null || keptByControl(event.target, event.key)) return;
+    if (event.target === linkField && event.key === 'Escape') {
+      event.preventDefault();
+      backToPicture();
+      return;
+    }
+    if (state.ended || layout === null || keptByControl(event.target, event)) return;
     const bits = layout.modifiers;
     const modifiers =
       (event.shiftKey ? bits.shift : 0) |
@@ -318,13 +343,20 @@ Module.platformPage = (() => {
   // Where the speed chosen last in this tab is kept for a new start.
   const KEPT_SPEED = 'pace-speed';
 
-  // A speed as people write it: "1/16 ×", "1 ×", "8 ×".
+  // A speed as an address writes it, and the desktop's --speed: "1/16", "1", "8".
+  function speedWords(speed) {
+    return speed < 0 ? `1/${1 << -speed}` : `${1 << speed}`;
+  }
+
+  // A speed as people read it: "1/16 ×", "1 ×", "8 ×".
   function speedText(speed) {
-    return speed < 0 ? `1/${1 << -speed} ×` : `${1 << speed} ×`;
+    return `${speedWords(speed)} ×`;
   }
 
   // The pace on the controls: the pause button's name (page.css shows its label), the speed.
   function showPace() {
+    clearTimeout(saying);
+    saying = null;
     const paused = state.paused;
     pauseButton.setAttribute('aria-label', paused ? 'Resume' : 'Pause');
     document.body.classList.toggle('paused', paused);
@@ -389,12 +421,121 @@ Module.platformPage = (() => {
       toggleFullScreen();
       backToPicture();
     });
+    linkButton.addEventListener('click', handOn);
     for (const again of document.querySelectorAll('.again'))
-      again.addEventListener('click', () => location.reload());
+      again.addEventListener('click', startAgain);
     // A control takes the focus from a click; the keys go back to the picture once it is used.
     controls.addEventListener('mousedown', (event) => {
       if (event.target.closest('button')) event.preventDefault();
     });
+  }
+
+  // --- The session and its link ---------------------------------------------------------------
+
+  // The address's parameters, after its #: seed=N&speed=S.
+  function addressParameters() {
+    return new URLSearchParams(location.hash.slice(1));
+  }
+
+  // The page's address as it stands, without its # and what follows.
+  function addressWithoutHash() {
+    const address = new URL(location.href);
+    address.hash = '';
+    return address.href;
+  }
+
+  // The address that replays this session from its first round: its seed, and its speed where it
+  // is not the normal one.
+  function linkAddress() {
+    let address = addressWithoutHash();
+    if (state.seed !== null) address += `#seed=${state.seed}`;
+    if (state.speed !== null && state.speed !== layout.pace.normal)
+      address += `${state.seed !== null ? '&' : '#'}speed=${speedWords(state.speed)}`;
+    return address;
+  }
+
+  // Start again: the same session again where the address named its seed, at the speed chosen
+  // since; otherwise a new one, from a seed of the page's own, with the speed kept in this tab.
+  function startAgain() {
+    history.replaceState(history.state, '', state.seedNamed ? linkAddress() : addressWithoutHash());
+    location.reload();
+  }
+
+  // Says text briefly in the status line, or over the picture where the status line cannot show
+  // it whole (icons alone, or a bar with little room left); the pace's state comes back after it.
+  const SAID_FOR = 2500;
+  function say(text) {
+    clearTimeout(saying);
+    statusLine.textContent = text;
+    if (statusLine.clientWidth > 0 && statusLine.scrollWidth <= statusLine.clientWidth) {
+      saying = setTimeout(showPace, SAID_FOR);
+      return;
+    }
+    showPace();
+    showNote(text);
+    setTimeout(() => {
+      if (note.textContent === text) hideNote();
+    }, SAID_FOR);
+  }
+
+  // The link onto the clipboard where the browser allows it, and the keys back to the picture;
+  // else in a field over the picture, selected, for the person to copy (a page served without
+  // https has no clipboard to write).
+  async function handOn() {
+    if (layout === null) return;
+    const address = linkAddress();
+    try {
+      await navigator.clipboard.writeText(address);
+      say('Link copied');
+      backToPicture();
+    } catch {
+      linkField.value = address;
+      linkShown.hidden = false;
+      notice.hidden = false;
+      linkField.focus({ preventScroll: true });
+      linkField.select();
+    }
+  }
+
+  function hideLinkField() {
+    linkShown.hidden = true;
+    notice.hidden = note.hidden;
+  }
+
+  // A note over the foot of the picture, until the program takes a key or it is tapped.
+  function showNote(text) {
+    note.textContent = text;
+    note.hidden = false;
+    notice.hidden = false;
+  }
+
+  function hideNote() {
+    if (note.hidden) return;
+    note.hidden = true;
+    note.textContent = '';
+    notice.hidden = linkShown.hidden;
+  }
+
+  // What the page says of an address's seed or speed that was not used, if anything.
+  function addressNote(pace) {
+    const quoted = (text) => `"${text.length > 40 ? `${text.slice(0, 40)}…` : text}"`;
+    const notes = [];
+    const seed = asked.seed;
+    if (seed.several) notes.push('The address names the seed more than once;');
+    else if (seed.text !== null && !seed.used)
+      notes.push(
+        `The seed in the address, ${quoted(seed.text)}, is not a whole number from 0 to 4294967295;`,
+      );
+    if (notes.length > 0) notes[0] += ' a new game was started.';
+    const speed = asked.speed;
+    if (speed.several) notes.push('The address names the speed more than once; it was left out.');
+    else if (speed.text !== null && !speed.used)
+      notes.push(
+        `The speed in the address, ${quoted(speed.text)}, is not a power of two from ` +
+          `${speedWords(pace.slowest)} to ${speedWords(pace.fastest)} (such as 1/16, 0.0625 or ` +
+          '2); it was left out.',
+      );
+    return notes.join(' ');
   }
 
   // --- Full screen ----------------------------------------------------------------------------
@@ -483,6 +624,11 @@ Module.platformPage = (() => {
   document.addEventListener('fullscreenchange', onFullScreenChange);
   watchPixelRatio();
   window.addEventListener('keydown', onKeyDown);
+  // An address with another seed, typed or pasted over this one, starts its session: the page
+  // reads its address only as the program starts.
+  window.addEventListener('hashchange', () => location.reload());
+  linkField.addEventListener('blur', hideLinkField);
+  note.addEventListener('pointerdown', hideNote);
   // A touch on the picture is Space, through the keys' own way in; a click only gives it the keys.
   canvas.addEventListener('pointerdown', (event) => {
     canvas.focus({ preventScroll: true });
@@ -551,7 +697,12 @@ Module.platformPage = (() => {
       }
       const known = Number.isInteger(kept) && kept >= pace.slowest && kept <= pace.fastest;
       for (const control of controls.querySelectorAll('button, input')) control.disabled = false;
-      setPace(known ? kept : pace.normal, false);
+      // The address's speed before the one kept.
+      let speed = known ? kept : pace.normal;
+      if (asked.speed.used) speed = asked.speed.value;
+      setPace(speed, false);
+      const text = addressNote(pace);
+      if (text !== '') showNote(text);
       fitLayout();
     },
 
@@ -560,7 +711,8 @@ Module.platformPage = (() => {
       paceChangedNow();
       window.removeEventListener('keydown', onKeyDown);
       hideTouchButtons();
-      for (const control of controls.querySelectorAll('button:not(.again), input'))
+      // The link still hands on the session, from its first round.
+      for (const control of controls.querySelectorAll('button:not(.again):not(#link), input'))
         control.disabled = true;
       showPace();
       $('ended').hidden = false;
@@ -590,7 +742,44 @@ Module.platformPage = (() => {
       });
     },
 
-    // Wall-clock milliseconds, the seed of the random source; a test may fix it beforehand.
+    // The text the address gives for name (seed, speed), written as UTF-8 into the program's
+    // memory at text, of size bytes (as much as fits): its length in bytes, -1 where the address
+    // gives none, -2 where it gives more than one. Called as the program starts.
+    addressText(name, text, size) {
+      const values = addressParameters().getAll(name);
+      const part = asked[name];
+      if (values.length === 0) return -1;
+      if (values.length > 1) {
+        part.several = true;
+        return -2;
+      }
+      part.text = values[0];
+      const bytes = encoder.encode(values[0]);
+      const written = bytes.subarray(0, size - 1);
+      HEAPU8.set(written, text);
+      HEAPU8[text + written.length] = 0;
+      return bytes.length;
+    },
+
+    // A seed of the page's own, for a session whose address names none: as random as a session
+    // without seeds. -1 where a test fixed the tick count (wallClock): the session runs on it.
+    ownSeed() {
+      if (typeof window.pageTicksForTests === 'number') return -1;
+      return crypto.getRandomValues(new Uint32Array(1))[0];
+    },
+
+    // What the backend made of the address as the program started: the session's seed (-1: the
+    // tick count a test fixed) and speed, and whether each was the address's.
+    session(seed, seedNamed, speed, speedNamed) {
+      state.seed = seed < 0 ? null : seed;
+      state.seedNamed = seedNamed;
+      asked.seed.used = seedNamed;
+      asked.speed.used = speedNamed;
+      asked.speed.value = speed;
+    },
+
+    // Wall-clock milliseconds, the tick count of a session the page did not seed: only one whose
+    // tick count a test fixed beforehand (ownSeed).
     wallClock() {
       if (typeof window.pageTicksForTests === 'number') return window.pageTicksForTests;
       return performance.timeOrigin + performance.now();

@@ -3,15 +3,18 @@
 // page. At each animation frame after a change the page takes the tiles that changed, converted
 // here into its pixels, and puts them on its canvas (page.js, the page's own part); it turns
 // keydown events and touch buttons into keys through translateWebKey, and sets the pace from its
-// controls. No timers while waiting.
+// controls. No timers while waiting. Every session is seeded (ticksFromSeed), from the page's
+// address or by the page, so that the page can hand it on as a link.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "backend.h"
+#include "command_line.h"
 #include "web_keys.h"
 
 namespace {
@@ -69,6 +72,52 @@ EM_JS(void, pageRequestFrame, (), { Module.platformPage.requestFrame(); });
 EM_ASYNC_JS(void, pageWaitForKey, (), { await Module.platformPage.nextKey(); });
 EM_ASYNC_JS(void, pageWaitForPace, (), { await Module.platformPage.paceChanged(); });
 EM_JS(double, pageWallClock, (), { return Module.platformPage.wallClock(); });
+// The page's side of the session's start (startFromAddress, below).
+EM_JS(int, pageAddressText, (const char *name, char *text, int size),
+      { return Module.platformPage.addressText(UTF8ToString(name), text, size); });
+EM_JS(double, pageOwnSeed, (), { return Module.platformPage.ownSeed(); });
+EM_JS(void, pageSession, (double seed, int seedNamed, int speed, int speedNamed),
+      { Module.platformPage.session(seed, Boolean(seedNamed), speed, Boolean(speedNamed)); });
+
+namespace {
+
+// Room for a seed's or a speed's text from the address: the longest either parser takes in its
+// plainest form is 12 characters (0.0009765625); a longer text is taken as no seed or speed.
+constexpr int ADDRESS_TEXT_SIZE = 64;
+
+// The address's text for name, read with parse: whether the address names one that parse takes.
+// The page gives -1 where the address has none, -2 where it has more than one.
+template <typename Value>
+bool fromAddress(const char *name, bool (*parse)(const char *, Value &), Value &value) {
+  char text[ADDRESS_TEXT_SIZE];
+  const int length = pageAddressText(name, text, ADDRESS_TEXT_SIZE);
+  // A text the room cannot hold, or with a zero byte in it, would be read as some other text.
+  if (length < 0 || length >= ADDRESS_TEXT_SIZE || int(std::strlen(text)) != length) return false;
+  return parse(text, value);
+}
+
+// The session the page's address asks for, read before main: orbilan seeds its random source
+// before it opens its window, so pageOpen would be too late. The address's seed and speed are
+// read by the desktop command line's parsers, so that a page and a command line take the same
+// texts; without a seed there, or with one that cannot be used, the page's own seed is the
+// session's. The page is told what came of it all, for its notes, its link and its speed.
+bool startFromAddress() {
+  uint32_t seed = 0;
+  const bool seedNamed = fromAddress("seed", parseSeed, seed);
+  int speed = PACE_NORMAL;
+  const bool speedNamed = fromAddress("speed", parseSpeed, speed);
+  double sessionSeed = seed;
+  if (!seedNamed) sessionSeed = pageOwnSeed();
+  // A page whose tick count a test fixed (pageWallClock) runs on that count, unseeded, as the
+  // memory backend's fixed count does.
+  if (sessionSeed >= 0) ticksFromSeed(uint32_t(sessionSeed));
+  pageSession(sessionSeed, seedNamed, speed, speedNamed);
+  return true;
+}
+
+[[maybe_unused]] const bool sessionStarted = startFromAddress();
+
+}  // namespace
 
 // Called by the page for every keydown and touch button, with the key's name in keyText: queues
 // the key's codes and returns how many keys there were, so that the page knows the key was used.
